@@ -77,7 +77,7 @@ struct Hud {
     double popupTime = 0.0;      ///< seconds the popup has left
 
     // Main's own state for the per-tick update.
-    bool aiming = false;         ///< the player aims
+    bool weaponSwitch = false;   ///< the switch-weapon button is down
     bool dead = false;           ///< the player is dead
     bool flashlight = false;     ///< the flashlight is on
     int32_t highlight = -1;      ///< selector highlight computed this tick; -1 none

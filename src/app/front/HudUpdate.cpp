@@ -75,7 +75,7 @@ HudSnapshot hudSnapshot(const game::World& world, Hud& hud) {
     const size_t ammo = size_t(std::clamp(world.combat().health().tailoring[1], 0, 2));
     s.grenadeCapacity =
         world.anims() ? world.anims()->grenade.maxCarried[ammo] : game::GrenadeTuning{}.maxCarried[ammo];
-    hud.aiming = world.combat().state().aimHeld();
+    hud.weaponSwitch = world.combat().state().weaponSwitchHeld();
     hud.dead = world.player().current.state == game::player_state::kDead;
     return s;
 }
@@ -88,7 +88,7 @@ void hudTick(Hud& hud, const game::World& world) {
     const bool lightBefore = hud.firstUpdate ? flashlightNow : flashlightBefore;
     hud.flashlight = flashlightNow;
 
-    const bool vitals = hud.aiming || now.health != before.health || now.air < 1.0f || now.airMeter ||
+    const bool vitals = hud.weaponSwitch || now.health != before.health || now.air < 1.0f || now.airMeter ||
                         std::fabs(now.adrenaline - before.adrenaline) > 0.0001f;
     const bool weaponChanged = now.weapon != before.weapon || now.rounds != before.rounds ||
                                now.rounds2 != before.rounds2 || now.reserve != before.reserve;

@@ -19,8 +19,8 @@ class World;
 
 namespace qz::app {
 
-/// The world's values the HUD groups follow, with `aiming`, `dead` and
-/// `flashlight` set in `hud` beside them.
+/// The world's values the HUD groups follow, with `weaponSwitch` and `dead`
+/// set in `hud` beside them.
 HudSnapshot hudSnapshot(const game::World& world, Hud& hud);
 
 /// One tick of the HUD (1/60 s): the snapshot against the previous tick's

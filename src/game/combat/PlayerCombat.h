@@ -127,6 +127,8 @@ struct PlayerCombat {
 
     /// Weapons are out and aim was held last tick.
     bool aimHeld() const { return drawn && heldAim[1]; }
+    /// The switch-weapon button was down in the last weapon step.
+    bool weaponSwitchHeld() const { return held[2]; }
 };
 
 } // namespace qz::game

@@ -1,8 +1,9 @@
 // Whole frames drawn with the game's translated shaders on lavapipe: small
 // synthetic scenes whose translated programs compute a known colour, drawn
 // by drawFrame with the translated-shader options (sun shadows, the
-// translated shadow map, MSAA, HDR, the scene-copy readers, the planar
-// reflection and the light ramp) and read back from the swapchain image.
+// translated shadow map, MSAA, HDR, scene textures, the scene-copy readers,
+// the planar reflection and the light ramp) and read back from the
+// swapchain image.
 // Run with QZ_VK_VALIDATION=1 to have the validation layer check every
 // command as well: its errors fail the tests.
 #include "render/vk/VkRendererTestKit.h"
@@ -34,15 +35,17 @@ kit::Src src(uint8_t type, uint16_t number) { return kit::Src{.type = type, .num
 constexpr uint64_t kVertexKey = 0x7E2E000000000010ull;
 constexpr uint64_t kPixelKeyBase = 0x7E2E000000000100ull;
 
-/// vs_3_0: the position passes through as clip coordinates; c25 (the
-/// material's first vertex constant) goes on as texture coordinate 0.
+/// vs_3_0: the position passes through as clip coordinates; texture
+/// coordinate 0 is c25 + c26 x the position (the material's first two vertex
+/// constants).
 std::vector<uint8_t> passThroughVertexProgram() {
     kit::Stream s(false);
     s.dcl(kit::kUsagePosition, 0, dst(kit::kInput, 0));
     s.dcl(kit::kUsagePosition, 0, dst(kit::kOutput, 0));
     s.dcl(kit::kUsageTexcoord, 0, dst(kit::kOutput, 1));
     s.op({.opcode = kit::kMov, .dst = dst(kit::kOutput, 0), .sources = {src(kit::kInput, 0)}});
-    s.op({.opcode = kit::kMov, .dst = dst(kit::kOutput, 1), .sources = {src(kit::kConst, 25)}});
+    s.op({.opcode = kit::kMad, .dst = dst(kit::kOutput, 1),
+          .sources = {src(kit::kInput, 0), src(kit::kConst, 26), src(kit::kConst, 25)}});
     return s.end().bytes();
 }
 
@@ -85,8 +88,14 @@ scene::Texture solidTexture(uint32_t id, std::array<uint8_t, 4> rgba) {
 /// What the translated quad computes.
 struct QuadSpec {
     std::array<float, 4> c25{0.2f, 0.4f, 0.6f, 1.0f};  ///< its texture coordinate (or colour)
+    /// How the coordinate moves with the position; 0 holds it at c25. A
+    /// stage sampled through the scene sampler needs a slope: lavapipe's
+    /// anisotropic filter returns black, whatever the texture, for a
+    /// coordinate whose derivatives are both 0.
+    std::array<float, 4> c26{};
     int sampler = -1;                                   ///< sampled stage; -1 writes c25
     std::vector<scene::TextureStage> stages;            ///< the material's stage records
+    std::array<uint32_t, 4> slots{};                    ///< the quad's texture-slot ids
     std::string name = "clip quad";
 };
 
@@ -104,6 +113,7 @@ scene::SceneData translatedScene(QuadSpec const& spec) {
     m.vertexShader = kVertexKey;
     m.pixelShader = pixelKey;
     for (float v : spec.c25) m.vertexConstants.push_back(std::bit_cast<uint32_t>(v));
+    for (float v : spec.c26) m.vertexConstants.push_back(std::bit_cast<uint32_t>(v));
     m.stages = spec.stages;
     scene.materials.push_back(m);
 
@@ -120,10 +130,13 @@ scene::SceneData translatedScene(QuadSpec const& spec) {
     s.material = 1;
     s.twoSided = 1;
     s.castsShadow = 1;
+    s.extraTextures = spec.slots;
     q.subMeshes.push_back(s);
     scene.meshes.push_back(std::move(q));
 
     scene.textures.push_back(solidTexture(2, {0, 255, 0, 255}));
+    scene.textures.push_back(solidTexture(3, {255, 0, 0, 255}));
+    scene.textures.push_back(solidTexture(4, {0, 0, 255, 255}));
     scene::Mesh g;
     g.name = "backdrop";
     for (glm::vec2 p : {glm::vec2(-40, -40), glm::vec2(0, -40), glm::vec2(0, 40), glm::vec2(-40, 40)}) {
@@ -284,6 +297,66 @@ TEST(VkRendererTranslatedFrame, TranslatedProgramDrawsItsColourUnderEveryFrameVa
     watch.expectClean();
 }
 
+scene::TextureStage ownStage(uint8_t sampler, uint32_t texture) {
+    scene::TextureStage s;
+    s.sampler = sampler;
+    s.texture = texture;
+    return s;
+}
+
+/// A record that takes its texture from the submesh's slot `slot` (1 to 4),
+/// or `texture` while that slot is empty.
+scene::TextureStage slotStage(uint8_t sampler, uint8_t slot, uint32_t texture) {
+    scene::TextureStage s = ownStage(sampler, texture);
+    s.group = 2;
+    s.kind = slot;
+    return s;
+}
+
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+/// A slope that moves the coordinate across the quad (see QuadSpec::c26).
+constexpr std::array<float, 4> kSlope{0.25f, 0.25f, 0.0f, 0.0f};
+
+// Stages that sample scene textures or the white image through the scene
+// sampler show what the material, the submesh's slots and the environment
+// choose for them (textures 2 green, 3 red and 4 blue): the choice reaches
+// the stage's binding with its image and the scene sampler.
+TEST(VkRendererTranslatedFrame, SceneTextureStagesShowTheChosenTexture) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    struct Case {
+        char const* what;
+        int sampler;
+        std::vector<scene::TextureStage> stages;
+        std::array<uint32_t, 4> slots;
+        uint32_t sunTexture;
+        Rgb want;
+    } const cases[] = {
+        {"no record: the white image", 0, {}, {}, 0, kWhite},
+        {"the record's own texture", 0, {ownStage(0, 3)}, {}, 0, kRed},
+        {"a slot record takes the submesh's slot", 0, {slotStage(0, 2, 3)}, {0, 4, 0, 0}, 0, kBlue},
+        {"stage 11 defaults to the sun's cookie", 11, {}, {}, 4, kBlue},
+    };
+    ValidationWatch watch;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuadSpec spec;
+        spec.c25 = {0.5f, 0.5f, 0.0f, 1.0f};
+        spec.c26 = kSlope;
+        spec.sampler = c.sampler;
+        spec.stages = c.stages;
+        spec.slots = c.slots;
+        scene::SceneData scene = translatedScene(spec);
+        scene.environment.sunTextureId = c.sunTexture;
+        ASSERT_TRUE(r.uploadScene(scene).empty());
+        Image const shot = drawShot(r, translatedOptions());
+        expectNear(rgbAt(shot, kLeftX, kMidY), c.want, "translated quad");
+        expectNear(rgbAt(shot, kRightX, kMidY), kGreen, "generic backdrop");
+    }
+    watch.expectClean();
+}
+
 // A translated material that samples the scene-colour copy is drawn after
 // the copy: it shows what the scene held there (the green backdrop).
 TEST(VkRendererTranslatedFrame, SceneCopyReaderIsDrawnAfterTheCopy) {
@@ -350,8 +423,9 @@ TEST(VkRendererTranslatedFrame, WaterSurfaceShowsThePlanarReflection) {
 
 // A change of the mip bias (FSR switched on or off, its quality, a resize
 // under FSR) rewrites the translated materials' texture stages with the new
-// sampler; the stages that sample frame images keep those images: the copy
-// reader still shows the backdrop and the water still reflects it.
+// sampler: a scene texture stage still shows its texture, and the stages
+// that sample frame images keep those images: the copy reader still shows
+// the backdrop and the water still reflects it.
 TEST(VkRendererTranslatedFrame, FrameImageStagesSurviveAMipBiasChange) {
     QZ_VK_RENDERER_OR_SKIP(r);
     QuadSpec copyReader;
@@ -363,13 +437,20 @@ TEST(VkRendererTranslatedFrame, FrameImageStagesSurviveAMipBiasChange) {
     water.sampler = 0;
     water.stages = {suppliedStage(0, 5)};
     water.name = "pool watersurface";
+    QuadSpec texture;
+    texture.c25 = {0.5f, 0.5f, 0.0f, 1.0f};
+    texture.c26 = kSlope;
+    texture.sampler = 0;
+    texture.stages = {ownStage(0, 2)};
     Camera above = testCamera();
     above.position.z = 1.0f;
     struct Case {
         const char* what;
         QuadSpec spec;
         Camera camera;
-    } const cases[] = {{"scene-colour copy", copyReader, testCamera()}, {"planar reflection", water, above}};
+    } const cases[] = {{"scene texture", texture, testCamera()},
+                       {"scene-colour copy", copyReader, testCamera()},
+                       {"planar reflection", water, above}};
 
     ValidationWatch watch;
     for (Case const& c : cases) {

@@ -210,5 +210,84 @@ TEST(ScriptStep, AUsePressMarksTheSwitchesAndLooseObjectsThatOfferGrabPoints) {
     }
 }
 
+TEST(ScriptStep, AUsePointOfAnObjectsOwnModelIsTheUseTargetOfASwitchOrOfAnIdleLikePlayer) {
+    // The "crate" (object 2, at (100, 0, 0)) is marked as offering grab
+    // points and has a graph that a use moves from its state 0 to 1: the
+    // scripts' use pass uses it only when the World names it the target.
+    // The "lamp" (object 1) is what the player may carry.
+    struct Case {
+        const char* what;
+        script::ObjectKind kind;
+        bool uberState; ///< an uber state without an uber object
+        int state;      ///< the player's movement state
+        uint32_t spot;  ///< the kind of the crate's one spot
+        bool section;   ///< the spot is offered by an uber section, not the crate's own model
+        bool carrying;  ///< the player carries the lamp
+        bool used;
+    };
+    using K = script::ObjectKind;
+    namespace ps = player_state;
+    const Case cases[] = {
+        {"switch, idle", K::Switch, false, ps::kIdle, 8, false, false, true},
+        {"switch, running", K::Switch, false, ps::kRun, 8, false, false, true},
+        {"switch with an uber state, running", K::Switch, true, ps::kRun, 8, false, false, true},
+        {"object, idle", K::Other, false, ps::kIdle, 8, false, false, true},
+        {"object, treading water", K::Other, false, ps::kSwimTread, 8, false, false, true},
+        {"object, swimming at the surface", K::Other, false, ps::kSwimSurface, 8, false, false, true},
+        {"object, swimming under water", K::Other, false, ps::kSwimUnder, 8, false, false, true},
+        {"object, running", K::Other, false, ps::kRun, 8, false, false, false},
+        {"object, diving", K::Other, false, ps::kSwimDive, 8, false, false, false},
+        {"object with an uber state, idle", K::Other, true, ps::kIdle, 8, false, false, true},
+        {"object with an uber state, running", K::Other, true, ps::kRun, 8, false, false, false},
+        {"switch, a handle spot", K::Switch, false, ps::kIdle, 1, false, false, false},
+        {"object, a handle spot", K::Other, false, ps::kIdle, 1, false, false, false},
+        {"switch, a use point of a section", K::Switch, false, ps::kIdle, 8, true, false, false},
+        {"switch, carrying", K::Switch, false, ps::kIdle, 8, false, true, false},
+        {"object, carrying", K::Other, false, ps::kIdle, 8, false, true, false},
+    };
+    for (const Case& c : cases) {
+        ScriptWorld w;
+        auto set = std::make_shared<script::GraphSet>();
+        script::GraphSet::Graph graph;
+        graph.states.resize(2);
+        graph.states[0].transitions = {0};
+        graph.transitions.resize(1);
+        graph.transitions[0].flags = 1; // taken by a use
+        graph.transitions[0].target = 1;
+        set->graph = graph;
+        script::Object& crate = *w.world.script().findObject(2);
+        crate.kind = c.kind;
+        crate.targetable = true;
+        crate.graph = script::GraphState{.set = set};
+
+        physics::Spot spot;
+        spot.kind = c.spot;
+        spot.sizeA = 1.0e6f; // within reach from anywhere
+        auto model = std::make_shared<physics::ObjectPhysics>();
+        if (c.section) {
+            formats::UberObject block;
+            block.sections.resize(1);
+            w.world.uber().blocksForTest()[2] = block;
+            w.world.uber().statesForTest()[2].sections.resize(1);
+            w.world.uber().statesForTest()[2].sections[0].slotList = 0;
+            w.world.uber().modelsForTest()[{"crate", 0}] = std::make_shared<const physics::ObjectPhysics>();
+            w.world.bodies().models().setSectionSpots("crate", 0, physics::SpotSet{0, {spot}});
+        } else {
+            w.world.uber().blocksForTest()[2] = std::nullopt;
+            if (c.uberState) w.world.uber().statesForTest()[2] = UberState{};
+            model->spotSets = {physics::SpotSet{0, {spot}}};
+        }
+        w.world.bodies().models().setObjectPhysics("crate", model);
+        if (c.carrying) w.world.portables().hold(1);
+
+        w.playerStep.install(w.world.player(), [&](const Actions&, glm::vec2, float) { w.world.player().current.state = c.state; });
+        Actions press;
+        press.interact = true;
+        w.tick(press);
+        ASSERT_EQ(w.world.player().current.state, c.state) << c.what;
+        EXPECT_EQ(w.world.script().findObject(2)->graph->state, c.used ? 1 : 0) << c.what;
+    }
+}
+
 } // namespace
 } // namespace qz::game

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,13 @@ void expectP6Header(const std::filesystem::path& path) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + long(header.size())), header) << path;
 }
 
+/// The tick count of a run's closing line ("qz-viewer: N frames, T ticks, ...").
+std::optional<uint64_t> ticksRun(const std::string& err) {
+    const std::string::size_type at = err.find(" frames, ");
+    if (at == std::string::npos) return std::nullopt;
+    return std::stoull(err.substr(at + 9));
+}
+
 struct SceneCase {
     const char* name;
     std::vector<std::string> args;
@@ -147,20 +155,30 @@ TEST_P(ViewerBlackBox, BothRenderersDrawTheSameFrame) {
     const std::filesystem::path gl = scratch / "opengl.ppm", vk = scratch / "vulkan.ppm";
     std::vector<std::string> glArgs = args;
     glArgs.insert(glArgs.end(), {"--renderer", "opengl", "--screenshot", gl.string()});
-    const ProcessResult glRun = viewer(glArgs, glEnv(scratch));
-    if (glRun.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << glRun.err;
-    ASSERT_EQ(glRun.exitCode, 0) << glRun.err;
-    EXPECT_NE(glRun.err.find(c.stderrLine), std::string::npos) << glRun.err;
-    EXPECT_NE(glRun.err.find("qz-viewer: wrote " + gl.string() + " (320x240)\n"), std::string::npos) << glRun.err;
-
-    std::string why;
-    if (!testkit::ensureXDisplay(why)) GTEST_SKIP() << "no X server for Vulkan: " << why;
     std::vector<std::string> vkArgs = args;
     vkArgs.insert(vkArgs.end(), {"--renderer", "vulkan", "--screenshot", vk.string()});
-    const ProcessResult vkRun = viewer(vkArgs, vkEnv(scratch));
-    if (vkRun.exitCode == 77) GTEST_SKIP() << "no Vulkan driver: " << vkRun.err;
-    ASSERT_EQ(vkRun.exitCode, 0) << vkRun.err;
-    EXPECT_NE(vkRun.err.find(c.stderrLine), std::string::npos) << vkRun.err;
+    // The first frame's clock runs from the loop's start, so a run that
+    // took longer than a tick to reach its first frame (a loaded machine)
+    // has moved the preview on by a tick or more: the pair is compared at
+    // the same tick count, run again until it is.
+    for (int attempt = 0;; ++attempt) {
+        const ProcessResult glRun = viewer(glArgs, glEnv(scratch));
+        if (glRun.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << glRun.err;
+        ASSERT_EQ(glRun.exitCode, 0) << glRun.err;
+        EXPECT_NE(glRun.err.find(c.stderrLine), std::string::npos) << glRun.err;
+        EXPECT_NE(glRun.err.find("qz-viewer: wrote " + gl.string() + " (320x240)\n"), std::string::npos) << glRun.err;
+
+        std::string why;
+        if (!testkit::ensureXDisplay(why)) GTEST_SKIP() << "no X server for Vulkan: " << why;
+        const ProcessResult vkRun = viewer(vkArgs, vkEnv(scratch));
+        if (vkRun.exitCode == 77) GTEST_SKIP() << "no Vulkan driver: " << vkRun.err;
+        ASSERT_EQ(vkRun.exitCode, 0) << vkRun.err;
+        EXPECT_NE(vkRun.err.find(c.stderrLine), std::string::npos) << vkRun.err;
+        const std::optional<uint64_t> glTicks = ticksRun(glRun.err), vkTicks = ticksRun(vkRun.err);
+        ASSERT_TRUE(glTicks && vkTicks) << glRun.err << vkRun.err;
+        if (*glTicks == *vkTicks) break;
+        ASSERT_LT(attempt, 9) << "the two runs never drew their frame at the same tick";
+    }
 
     expectP6Header(gl);
     expectP6Header(vk);
@@ -182,9 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SceneCase{"unit", {"--drm", testkit::sample::kUnit, "--level", "--frames", "3"},
                   std::string("qz-viewer: ") + testkit::sample::kUnit + " (original game assets) | 10 meshes, "},
-        // One frame: the pose is the one at --anim-time on both, whatever
-        // the machine's speed. The runner stands textured in front of the
-        // camera (drawn by its own translated programs).
+        // One frame: the pose is the one at --anim-time plus the ticks that
+        // frame ran, the same on both. The runner stands textured in front
+        // of the camera (drawn by its own translated programs).
         SceneCase{"runner", {"--drm", testkit::sample::kRunner, "--anim", "run", "--anim-time", "0.05", "--frames", "1"},
                   std::string("qz-viewer: ") + testkit::sample::kRunner + " (original game assets) | 3 meshes, ", 200},
         SceneCase{"gallery", {"--drm", testkit::viewer_units::kDormantUnit, "--level", "--frames", "3"},

@@ -29,8 +29,8 @@
 //   "balance" the 17 members of the beam balance in their order.
 // Not carried: runningJump, grabCooldown, the attachment's segment, side
 // and distance (the body's "runJump", "regrabCooldown" and "ledge" carry
-// them), encumbered (the carried object sets it each tick), carryLock, and
-// the bend slots past the bend count.
+// them), encumbered (the carried object sets it each tick), and the bend
+// slots past the bend count.
 
 #include "game/world/player/PlayerState.h"
 

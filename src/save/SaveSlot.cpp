@@ -60,7 +60,8 @@ bool placePlayer(game::World& w, const SaveRecord& r) {
     state.waterIndex = resolveMarkup(w, r.water.unit, r.water.index, "water volume");
     if (!r.controller.is_null()) controllerFromJson(w, r.controller, state);
     w.setPlayerState(state, r.cameraYaw, r.cameraPitch);
-    if (const std::optional<std::string> error = w.loadRuntime(r.runtime)) throw SaveError("runtime: " + *error);
+    // A runtime part that cannot be read changes nothing and the load goes on.
+    (void)w.loadRuntime(r.runtime);
     return ledgeLater;
 }
 

@@ -96,7 +96,7 @@ public:
         std::map<int32_t, nlohmann::json> savedObjects; ///< their saved machine and extras
         nlohmann::json pendingStates = nlohmann::json::object(); ///< object states by decimal uid
         std::vector<SavedMachine> savedMachines;     ///< machines waiting for their instance
-        std::vector<int32_t> restoreOrder;           ///< the object order of the save
+        std::vector<int32_t> restoreOrder;           ///< the object order of the save, until the next tick
     };
     /// A handler start queued for the next tick.
     struct PendingStart {

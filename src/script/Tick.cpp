@@ -60,6 +60,8 @@ bool needsStep(const Object& o) {
 void Runtime::tick(const TickInput& input) {
     eventLog_.clear();
     ++tick_;
+    // A restore's object order holds only until the next tick.
+    saved_.restoreOrder.clear();
     for (const PendingStart& s : std::exchange(pendingStarts_, {})) startHandler(s.uid, s.handler, {});
     deliverMessages();
     expireTimers();

@@ -271,9 +271,7 @@ TEST(ObjectPhysicsReader, DataKinds34And6) {
     EXPECT_EQ(m.dataByte, 0xAB);
     ASSERT_TRUE(m.linkedData.has_value());
     EXPECT_EQ(*m.linkedData, (vrx::Pointer{kPhysicsListSection, 4}));
-    // What no file holds: no default HInfo record, the joint sound at the
-    // placement, no end-stop sounds.
-    EXPECT_EQ(m.defaultHInfo, -1);
+    // What no file holds: the joint sound at the placement, no end-stop sounds.
     EXPECT_EQ(m.soundMode, 0);
     EXPECT_FALSE(m.endStops);
 

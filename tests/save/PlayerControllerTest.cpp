@@ -107,7 +107,6 @@ std::string carried(const game::PlayerState& s) {
     c.bodyPitch = 0.0f;
     c.fallStartZ = 0.0f;
     c.encumbered = false;
-    c.carryLock = false;
     json j = json::array();
     const auto v3 = [](glm::vec3 v) { return json::array({v.x, v.y, v.z}); };
     j.push_back({c.blendClip, c.blendWeight, c.clipMirror, c.hurdleKind, c.hurdleWeight, c.hurdleAlt, c.hurdleDrift,

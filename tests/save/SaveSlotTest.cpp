@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -238,6 +239,29 @@ TEST(SaveSlot, AFailedLoadPutsTheWorldBack) {
     const auto [ok, log] = stderrOf([&] { return loadFromSlot(target.w(), "good", dir.path()); });
     EXPECT_TRUE(ok) << log;
     EXPECT_EQ(bytesOf(target.w()), good);
+}
+
+/// A runtime part that cannot be read is left out silently: the rest of the
+/// save loads. Its hinge limit shows whether it was read.
+TEST(SaveSlot, AMalformedRuntimePartIsLeftOutAndTheRestLoads) {
+    CourseGame g;
+    testkit::TempDir dir;
+    for (const bool malformed : {false, true}) {
+        SCOPED_TRACE(malformed ? "nine speeds" : "ten speeds");
+        writeFile(dir / "one.qzsave", editedFile(g.w(), [&](nlohmann::json& b) {
+            b["runtime"]["hingeLimits"][0] = {{5, 0.25}};
+            if (malformed) b["runtime"]["camera"]["orbit"][11].erase(0);
+            b["grenades"] = 4;
+        }));
+        SampleGame fresh("sample_unit");
+        const auto [ok, log] = stderrOf([&] { return loadFromSlot(fresh.w(), "one", dir.path()); });
+        ASSERT_TRUE(ok) << log;
+        EXPECT_THAT(log, StartsWith("qz-game: loaded ")) << "and no other line";
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+        EXPECT_EQ(fresh.w().units().currentUnit().name, "sample_course");
+        EXPECT_EQ(fresh.w().combat().grenades(), 4);
+        EXPECT_EQ(fresh.w().joints().lowerLimit(5).has_value(), !malformed);
+    }
 }
 
 /// A save cut short, or with a byte changed under a fresh checksum, either

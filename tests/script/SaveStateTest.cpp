@@ -192,18 +192,28 @@ TEST(RuntimeState, ReadingsOfTheParts) {
     EXPECT_NE(rt.tick(), 99u);
 }
 
-TEST(RuntimeState, TheSavedOrderOutlivesTicksAndSortsObjectsMadeLater) {
-    SaveGame s;
-    Runtime& rt = s.rt();
-    json state = rt.save();
-    state["runtime"]["order"] = {30, 3, 1};
-    rt.restore(state);
-    rt.tick({});
-    EXPECT_EQ(rt.save().at("runtime").at("order"), json({30, 3, 1, 2, 20})) << "live uids missing from the order follow it";
-    rt.syncUnits({s.units.u1, s.units.u2, s.units.u3});
-    std::vector<int32_t> uids;
-    for (const Object& o : rt.objects()) uids.push_back(o.uid);
-    EXPECT_EQ(uids, (std::vector<int32_t>{30, 3, 1, 2, 20}));
+TEST(RuntimeState, TheSavedOrderHoldsUntilTheNextTick) {
+    const auto uidsOf = [](const Runtime& rt) {
+        std::vector<int32_t> uids;
+        for (const Object& o : rt.objects()) uids.push_back(o.uid);
+        return uids;
+    };
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked ? "a tick between" : "no tick between");
+        SaveGame s;
+        Runtime& rt = s.rt();
+        json state = rt.save();
+        state["runtime"]["order"] = {30, 3, 1};
+        rt.restore(state);
+        EXPECT_EQ(uidsOf(rt), (std::vector<int32_t>{3, 1, 2, 20}));
+        if (ticked) rt.tick({});
+        // Live uids missing from the order follow it; once a tick has run
+        // the order is the objects' own.
+        EXPECT_EQ(rt.save().at("runtime").at("order"),
+                  ticked ? json({3, 1, 2, 20}) : json({30, 3, 1, 2, 20}));
+        rt.syncUnits({s.units.u1, s.units.u2, s.units.u3});
+        EXPECT_EQ(uidsOf(rt), ticked ? (std::vector<int32_t>{3, 1, 2, 20, 30}) : (std::vector<int32_t>{30, 3, 1, 2, 20}));
+    }
 }
 
 } // namespace

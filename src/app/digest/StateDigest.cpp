@@ -175,7 +175,6 @@ void player(Parts& parts, const game::World& world) {
     vec2(h, s.launchVelocity);
     h.f32(s.launchInput);
     beam(h, s.beamBalance);
-    h.flag(s.carryLock);
     h.f32(world.combat().health().health);
     h.f32(world.water().air());
     // The shots' lasting effects: the combat generator and counters, the

@@ -92,11 +92,6 @@ void Enemy::applyDamage(const DamageEvent& e) {
         }
         return;
     }
-    if (e.forcedReaction) {
-        s.damageSinceReaction = 0.0f;
-        setMode(kHit);
-        return;
-    }
     if (t.reactionDamage > 0.0f && s.damageSinceReaction >= t.reactionDamage) {
         if (s.mode == kHit || s.mode == kKnocked) return;
         s.damageSinceReaction = 0.0f;

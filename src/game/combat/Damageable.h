@@ -16,7 +16,6 @@ struct DamageEvent {
     glm::vec3 direction{0.0f};  ///< unit direction of travel, from the source toward the target
     int severity = 0;           ///< the reaction weight some callers pass; combat and enemies leave it 0
     bool hitKind = false;       ///< a head shot's kill hit: the special death reactions; down rules match it
-    bool forcedReaction = false; ///< any surviving hit makes the target react
     glm::vec3 impulse{0.0f};    ///< knock-back impulse; (0, 0, 0) none
     bool tranquiliser = false;  ///< `amount` is a dart's dose
     int damageType = 0;         ///< 4 blast, 10 grenade, 13 hammer blast, 16 finishing blow

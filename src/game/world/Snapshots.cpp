@@ -19,6 +19,7 @@ public:
     }
     void resetPlayerAt(const Spawn& at) override { world_.resetPlayerAt(at); }
     void restoreEnemies(const nlohmann::json& enemies) override { world_.restoreEnemies(enemies); }
+    void revertEnemies() override { world_.enemies().restoreCheckpoint(); }
     BikeView bikeView() const override { return world_.bikeView(); }
     CombatRestoreView combatRestoreView() override { return world_.combatRestoreView(); }
     float maxHealth() const override { return world_.maxHealth(); }

@@ -59,10 +59,12 @@ namespace qz::game {
 std::vector<glm::mat4> World::objectBones(int uid, int section) const {
     if (section >= 0) return uber_.uberSectionBones(uid, section);
     const script::Object* o = script_.findObject(uid);
-    // An object with fewer than two clips has nothing to pose: the second
-    // clip plays in every state but the first.
-    if (!o || !o->clips || o->clips->size() < 2 || !o->skeleton || o->state == 0) return {};
-    const anim::Clip& clip = (*o->clips)[o->state == 1 ? 0 : 1];
+    if (!o || !o->clips || !o->skeleton || o->state == 0) return {};
+    // The first clip plays in state 1, the second in every other state; a
+    // state whose clip the object lacks has nothing to pose.
+    const std::size_t which = o->state == 1 ? 0 : 1;
+    if (which >= o->clips->size()) return {};
+    const anim::Clip& clip = (*o->clips)[which];
     const anim::Pose pose = clip.sample(*o->skeleton, o->state == 2, o->t);
     return anim::boneMatrices(*o->skeleton, pose.data(), pose.size());
 }

@@ -98,10 +98,6 @@ struct ObjectPhysics {
     std::vector<Piece> pieces;
     std::vector<int16_t> pieceSegments;     ///< parallel to pieces
     std::vector<Point> points;
-    /// The HInfo record (an index into jointFrames) at which an object
-    /// inserted into this one sits, -1 when none. No file holds one: the
-    /// reader leaves it -1.
-    int32_t defaultHInfo = -1;
     /// Where the joint's sound plays (0 the placement, 1 the moved point, 2
     /// half way) and whether its end stops sound. No file holds them: the
     /// reader leaves them 0 and false.

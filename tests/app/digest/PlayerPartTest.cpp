@@ -227,7 +227,6 @@ std::vector<Member> recordMembers() {
             for (Change& c : m.changes) beam.changes.push_back(std::move(c));
         out.push_back(std::move(beam));
     }
-    QZ_MEMBER(out, whole, carryLock);
     return out;
 }
 

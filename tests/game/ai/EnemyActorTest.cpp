@@ -281,8 +281,6 @@ TEST(EnemyDamage, OutcomesByRuleAndMode) {
     };
     DamageEvent knock = hit(1.0f, {-1, 0, 0}); // from straight ahead of a yaw-0 enemy
     knock.knock = true;
-    DamageEvent forced = hit(1.0f);
-    forced.forcedReaction = true;
     DamageEvent dart = hit(30.0f);
     dart.tranquiliser = true;
     DamageEvent finisher = hit(0.001f);
@@ -298,7 +296,6 @@ TEST(EnemyDamage, OutcomesByRuleAndMode) {
         {"dart, not enough to sleep", kIdle, 100.0f, dart, false, true, 0.0f, kAlert, 100.0f},
         {"dart on a type that cannot sleep", kIdle, 100.0f, dart, false, false, 0.0f, kAlert, 70.0f},
         {"knock from the front", kIdle, 100.0f, knock, false, false, 0.0f, kKnocked, 99.0f},
-        {"forced reaction", kChase, 100.0f, forced, false, false, 0.0f, kHit, 99.0f},
         {"calm enemy alerted", kPatrol, 100.0f, hit(1.0f), false, false, 0.0f, kAlert, 99.0f},
         {"chasing enemy unmoved", kChase, 100.0f, hit(1.0f), false, false, 0.0f, kChase, 99.0f},
         {"reaction damage reached", kChase, 100.0f, hit(50.0f), false, false, 50.0f, kHit, 50.0f},

@@ -332,7 +332,7 @@ TEST(ObjectSectionTransform, JointRootUsesTheBodyMatrixElseTheSectionPose) {
     expectMat(*w.world.objectPlaces().objectSectionTransform(w.object(1), 1), base * t({0, 0, 9}));
 }
 
-TEST(InsertionPointTransform, SectionHInfoOrTheModelsDefault) {
+TEST(InsertionPointTransform, SectionHInfoOrTheReceiverItself) {
     ScriptedWorld w(1);
     physics::ObjectPhysics m = model();
     w.models.setObjectPhysics("thing1", std::make_shared<const physics::ObjectPhysics>(m));
@@ -351,15 +351,10 @@ TEST(InsertionPointTransform, SectionHInfoOrTheModelsDefault) {
     expectMat(*w.world.objectPlaces().insertionPointTransform(w.object(1), 0), section); // HInfo -1: the section itself
     expectMat(*w.world.objectPlaces().insertionPointTransform(w.object(1), 1), section * hinfo);
     EXPECT_FALSE(w.world.objectPlaces().insertionPointTransform(w.object(1), 2));
-    // The object itself: the model's default HInfo, through the body matrix.
-    EXPECT_FALSE(w.world.objectPlaces().insertionPointTransform(w.object(1), -1)); // no default (-1)
-    const auto withDefault = [&](int32_t h) {
-        m.defaultHInfo = h;
-        w.models.setObjectPhysics("thing1", std::make_shared<const physics::ObjectPhysics>(m));
-        return w.world.objectPlaces().insertionPointTransform(w.object(1), -1);
-    };
-    expectMat(*withDefault(0), t({5, 0, 0}) * t({0, 0, 9}) * hinfo);
-    EXPECT_FALSE(withDefault(3)) << "past the HInfo records";
+    // The object itself: its own transform, through the body matrix; none without its model.
+    expectMat(*w.world.objectPlaces().insertionPointTransform(w.object(1), -1), t({5, 0, 0}) * t({0, 0, 9}));
+    w.models.setObjectPhysics("thing1", nullptr);
+    EXPECT_FALSE(w.world.objectPlaces().insertionPointTransform(w.object(1), -1));
 }
 
 TEST(MarkupCarrierTransform, TheSmallestKeyOfTheIndexDecides) {

@@ -140,9 +140,6 @@ struct PlayerState {
     glm::vec2 launchVelocity{0.0f};      ///< horizontal velocity at take-off
     float launchInput = 0.0f;            ///< the stick's forward part at take-off
     BeamBalance beamBalance;             ///< the balance state of the balance beam
-    /// The world's flag that the player must not take a carrier's momentum;
-    /// kept with the record (nothing in the movement code sets it).
-    bool carryLock = false;
 
     // The rope model (RopeModel.cpp). Distances are measured from the hand
     // point, 400 above the feet; the pivot is the last bend, else the anchor.

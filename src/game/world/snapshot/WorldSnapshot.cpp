@@ -121,8 +121,10 @@ void restoreCheckpoint(CheckpointParts& parts, CheckpointHost& host) {
     if (parts.units.loaded().empty()) {
         host.resetPlayerAt(parts.units.startSpawn().value_or(Spawn{}));
         parts.combat.resetForRespawn(parts.weapons);
+        host.revertEnemies();
     } else if (!applyHeld(parts, host)) {
         parts.combat.resetForRespawn(parts.weapons);
+        host.revertEnemies();
     }
     parts.progress.finishRestore();
     parts.combat.refillHealth();

@@ -71,6 +71,9 @@ public:
     virtual void resetPlayerAt(const Spawn& at) = 0;
     /// Restores the enemies from a saved "enemies" value.
     virtual void restoreEnemies(const nlohmann::json& enemies) = 0;
+    /// Puts the enemies back as they were at the checkpoint: the ones dead
+    /// then stay dead, every other one starts over.
+    virtual void revertEnemies() = 0;
     /// What the bikes' reader reads, as the World is now.
     virtual BikeView bikeView() const = 0;
     /// What the combat state's reader reads, as the World is now.
@@ -102,11 +105,12 @@ struct CheckpointParts {
 
 /// Puts play back at the checkpoint: re-enters the checkpoint's unit (else
 /// the start unit at the start spawn) and applies the held snapshot, which
-/// stays held; with none, or one that cannot be applied ("checkpoint:
-/// <reason>" in `warnings`, the values it set put back), the combat state
-/// is reset keeping the ammunition. Health and air are refilled and the
+/// stays held, the enemies with it; with none, or one that cannot be
+/// applied ("checkpoint: <reason>" in `warnings`, the values it set put
+/// back), the combat state is reset keeping the ammunition and the enemies
+/// are reverted to the checkpoint. Health and air are refilled and the
 /// restore finished in every case. Without a loaded unit the player is
-/// reset at the start spawn.
+/// reset at the start spawn and the enemies reverted.
 void restoreCheckpoint(CheckpointParts& parts, CheckpointHost& host);
 
 } // namespace qz::game

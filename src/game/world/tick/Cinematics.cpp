@@ -35,9 +35,7 @@ int chapterOf(const std::string& unit) {
 }
 
 bool volumeContains(const formats::MarkupItem& item, glm::vec3 p) {
-    if (item.kind != kWaterVolume || item.points.size() < 2) return false;
-    const glm::vec3 low = item.points[0], high = item.points[1];
-    return p.x >= low.x && p.x <= high.x && p.y >= low.y && p.y <= high.y && p.z >= low.z && p.z <= high.z;
+    return item.kind == kWaterVolume && item.contains(glm::vec2(p), p.z, glm::vec2(0.0f), 0.0f);
 }
 
 } // namespace

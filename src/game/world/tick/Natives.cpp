@@ -145,11 +145,23 @@ bool uberMember(World& w, int uid, unsigned member, unsigned index, unsigned& ou
     }
 }
 
-bool terrainMember(World& w, unsigned group, unsigned member, Values args, unsigned& out) {
-    // Units carry no terrain references yet, so the owner search finds
-    // nothing and only a single loaded unit can answer.
-    if (w.units().loaded().size() != 1) return false;
-    const LoadedUnit& unit = w.units().loaded().front();
+/// The loaded unit whose terrain groups a terrain member of the script
+/// instance `uid` switches. No unit names the terrain of another, so the
+/// owner is the unit whose script the instance runs when that unit is
+/// loaded, else the only loaded unit; none when several others are.
+std::optional<std::size_t> terrainOwner(const World& w, int uid) {
+    const std::vector<LoadedUnit>& loaded = w.units().loaded();
+    if (const std::shared_ptr<script::vm::Instance> inst = w.script().instanceOf(uid); inst && inst->program)
+        for (std::size_t i = 0; i < loaded.size(); ++i)
+            if (loaded[i].name == inst->program->name) return i;
+    if (loaded.size() == 1) return 0;
+    return std::nullopt;
+}
+
+bool terrainMember(World& w, int uid, unsigned group, unsigned member, Values args, unsigned& out) {
+    const std::optional<std::size_t> owner = terrainOwner(w, uid);
+    if (!owner) return false;
+    const LoadedUnit& unit = w.units().loaded()[*owner];
     const auto& ids = unit.collision.groupTable;
     const auto found = std::find(ids.begin(), ids.end(), int32_t(group));
     if (found == ids.end() || (member != 2 && member != 3)) return false;
@@ -160,7 +172,7 @@ bool terrainMember(World& w, unsigned group, unsigned member, Values args, unsig
         return true;
     }
     if (args.size() != 1) return false;
-    w.units().switchGroup(0, position, argInt(args, 0) != 0);
+    w.units().switchGroup(*owner, position, argInt(args, 0) != 0);
     PlayerState copy = w.player().current;
     const std::array<int*, 3> refs{&copy.attachMarkup, &copy.attachMarkup, &copy.climbMarkup};
     std::array<std::optional<MarkupRef>, 3> kept;
@@ -324,8 +336,8 @@ void World::bindUber() {
 
 void World::bindTerrain() {
     World* w = this;
-    script_.callables().terrain = [w](int, unsigned short, unsigned group, unsigned member, Values args,
-                                     unsigned& out) { return terrainMember(*w, group, member, args, out); };
+    script_.callables().terrain = [w](int uid, unsigned short, unsigned group, unsigned member, Values args,
+                                     unsigned& out) { return terrainMember(*w, uid, group, member, args, out); };
 }
 
 void World::bindLightHealth() {

@@ -21,11 +21,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     TickFrame f;
 
     // 1-4: restore, transitions, the previous tick's copies, ramps.
-    if (progress_.takeRestoreRequest()) {
-        restoreSnapshot();
-        // Last of the restore: what was dead at the checkpoint stays dead.
-        enemies_.restoreCheckpoint();
-    }
+    if (progress_.takeRestoreRequest()) restoreSnapshot();
     applyUnitTransitions(false);
     previousPlayer_ = player_.current;
     cameras_.keepPreviousCamera();

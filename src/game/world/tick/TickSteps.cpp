@@ -145,7 +145,7 @@ void findCarrier(World& w, TickFrame& f) {
 void carrierMomentum(World& w, const TickFrame& f) {
     const Carrier& c = f.carrier;
     const int s = w.player().current.state;
-    if (!c.known || (s != player_state::kJump && s != player_state::kFall) || w.player().current.carryLock) return;
+    if (!c.known || (s != player_state::kJump && s != player_state::kFall)) return;
     std::optional<glm::mat4> now;
     if (c.markup >= 0) {
         now = w.markup().markupCarrierTransform(c.markup);

@@ -212,9 +212,13 @@ TEST(KnockPlayer, ClipByThePushAgainstTheFacing) {
         SCOPED_TRACE(c.clip);
         World world(collision::CollisionMesh{}, &library, Spawn{}, PlayerTuning{});
         world.combat().health().health = 1000.0f;
+        world.player().current.blendClip = "bbeam_side"; // a clip mixed in before: it goes with the old clip
+        world.player().current.blendWeight = 0.5f;
         world.knockPlayer(c.x, c.y);
         EXPECT_EQ(world.player().current.state, 44);
         EXPECT_EQ(world.player().current.clip, c.clip);
+        EXPECT_TRUE(world.player().current.blendClip.empty());
+        EXPECT_EQ(world.player().current.blendWeight, 0.0f);
         EXPECT_EQ(world.player().current.velocity, glm::vec3(c.x, c.y, 0));
         EXPECT_EQ(world.combat().melee().move, MeleeMove::knockDown);
         EXPECT_EQ(world.combat().melee().target, c.target);

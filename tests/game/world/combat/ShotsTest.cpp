@@ -150,7 +150,7 @@ TEST(ShotHits, DamageEventAdrenalineAndTheTranquiliserFlag) {
         EXPECT_EQ(e.damageType, builtInWeaponData()[std::size_t(weapon)].damageType);
         EXPECT_EQ(e.source, builtInWeaponData()[std::size_t(weapon)].damageSource);
         EXPECT_EQ(e.direction, dir);
-        EXPECT_FALSE(e.hitKind || e.knock || e.forcedReaction);
+        EXPECT_FALSE(e.hitKind || e.knock);
         EXPECT_NEAR(r.to.x, 900.0f, 0.01f); // the capsule's surface
         EXPECT_EQ(r.damage, e.amount);
         gauge.push_back(c.adrenaline);

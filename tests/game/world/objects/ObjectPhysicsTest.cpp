@@ -405,15 +405,14 @@ TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
         rod.boundsMin = -c.size * 0.5f;
         rod.boundsMax = c.size * 0.5f;
         w.world.bodies().models().setObjectPhysics("crate", std::make_shared<const physics::ObjectPhysics>(rod));
-        physics::ObjectPhysics gate = *grappleModel(false);
-        gate.defaultHInfo = 0; // the gate's origin
-        w.world.bodies().models().setObjectPhysics("gate", std::make_shared<const physics::ObjectPhysics>(gate));
+        w.world.bodies().models().setObjectPhysics("gate", grappleModel(false));
         w.world.portables().insertionsForTest()[302] = Insertion{.receiverUid = 303, .markupIndex = -1, .section = -1};
         w.object(302).loose = true;
         const size_t before = w.world.units().collision().markups.size();
         tickInsertions(kDt, w.world.objectTickContext());
         EXPECT_FALSE(w.object(302).loose);
-        // The rod sits at the receiver's insertion point: the gate's origin.
+        // The rod sits at the receiver's insertion point: the gate's own
+        // transform, as nothing in its model names another.
         const glm::mat4 at = w.object(302).placementMatrix() * w.object(302).motion;
         EXPECT_NEAR(at[3].x, -900.0f, 1e-3f);
         EXPECT_NEAR(at[3].y, 900.0f, 1e-3f);

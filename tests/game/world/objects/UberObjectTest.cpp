@@ -331,7 +331,7 @@ TEST(UberMath, JointMatrixTurnsAboutThePivotOrSlidesAlongTheAxis) {
     EXPECT_EQ(uberJointMatrix(slider) * glm::vec4(1, 2, 3, 1), glm::vec4(1, 9, 3, 1));
 }
 
-TEST(ObjectBones, NeedsTwoClipsAndAState) {
+TEST(ObjectBones, NothingWithoutTheObjectItsClipsOrASkeleton) {
     UberWorld w;
     EXPECT_TRUE(w.world.objectBones(101, -1).empty()); // no clips
     EXPECT_TRUE(w.world.objectBones(7, -1).empty());   // no object

@@ -140,5 +140,38 @@ TEST(UberPoses, TheRootPoseReachesTheScriptObjectAndAnEqualOneLeavesItAsItIs) {
     EXPECT_TRUE(u.object(101).records.empty());
 }
 
+// An object's own animation: the first clip in state 1, the second looping
+// in state 2 and once in any other state; nothing in state 0 or in a state
+// whose clip the object does not have.
+TEST(ObjectBones, TheStatesClipOnTheObjectsSkeleton) {
+    const std::shared_ptr<const scene::Skeleton> skeleton = chain(5, 1.0f);
+    const anim::Clip first = turning(5), second = turning(2);
+    struct Case {
+        int clips;
+        int state;
+        const anim::Clip* clip; ///< null: nothing to pose
+        bool loop;
+    };
+    const Case cases[] = {{1, 1, &first, false},  {1, 2, nullptr, false}, {2, 1, &first, false},
+                          {2, 2, &second, true},  {2, 3, &second, false}, {2, 0, nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clips << " clips, state " << c.state);
+        UberWorld u;
+        script::Object& o = u.object(101);
+        o.skeleton = skeleton;
+        std::vector<anim::Clip> clips{first};
+        if (c.clips == 2) clips.push_back(second);
+        o.clips = std::make_shared<const std::vector<anim::Clip>>(std::move(clips));
+        o.state = c.state;
+        o.t = 1.25; // past the clips' end (1 s): a looping one wraps, the others hold their end
+        if (!c.clip) {
+            EXPECT_TRUE(u.world.objectBones(101, -1).empty());
+            continue;
+        }
+        const anim::Pose pose = c.clip->sample(*skeleton, c.loop, o.t);
+        EXPECT_EQ(u.world.objectBones(101, -1), anim::boneMatrices(*skeleton, pose.data(), pose.size()));
+    }
+}
+
 } // namespace
 } // namespace qz::game

@@ -1,11 +1,13 @@
 // The checkpoint snapshot and its restore on a sample World: what the
-// snapshot holds, the respawn with and without a snapshot, and a held
-// snapshot that cannot be applied (one message, a respawn as without one).
+// snapshot holds, the respawn with and without a snapshot, the enemies
+// after each, and a held snapshot that cannot be applied (one message, a
+// respawn as without one).
 
 #include "game/world/World.h"
 
 #include "support/game/SampleGame.h"
 #include "support/sample/SampleCourse.h"
+#include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleUnit.h"
 
 #include <gmock/gmock.h>
@@ -132,6 +134,49 @@ TEST(CheckpointRestore, ASnapshotThatCannotBeAppliedIsOneMessageAndARespawnAsWit
         EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f) << c.name;
         EXPECT_EQ(w.progress().heldSnapshot(), c.snapshot) << c.name;
         g.play(3); // and play goes on
+    }
+}
+
+const ai::Enemy* enemyOf(const World& w, int uid) {
+    for (const std::unique_ptr<ai::Enemy>& e : w.enemies().enemies)
+        if (e->uid == uid) return e.get();
+    return nullptr;
+}
+
+// A snapshot brings the enemies back as it holds them: the grunt hurt as it
+// was at the checkpoint, the generator's grunt spawned then still there.
+// Without a snapshot they start over: the grunt at its creation health, the
+// spawned one gone and its placement waiting again.
+TEST(CheckpointRestore, TheEnemiesComeBackAsTheSnapshotHoldsThemElseTheyStartOver) {
+    namespace s = testkit::sample;
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "a snapshot held" : "none held");
+        SampleGame g("sample_arena");
+        World& w = g.w();
+        g.play(2);
+        ai::Enemy* grunt = const_cast<ai::Enemy*>(enemyOf(w, s::kArenaGruntUid));
+        ASSERT_NE(grunt, nullptr);
+        const float created = grunt->checkpoint.health;
+        grunt->state.health = created - 30.0f;
+        for (ai::Placement& p : w.enemies().placements)
+            if (p.uid == s::kArenaGeneratorUid) w.enemies().spawnPlacement(p);
+        ASSERT_NE(enemyOf(w, s::kArenaGeneratorUid), nullptr);
+        w.progress().setCheckpointForTest(Checkpoint{"sample_arena", s::kArenaPlayerUid});
+        w.progress().requestSnapshot();
+        g.play(1);
+        ASSERT_FALSE(w.progress().snapshotWanted());
+        if (!held) w.progress().holdSnapshot(nullptr);
+
+        const_cast<ai::Enemy*>(enemyOf(w, s::kArenaGruntUid))->state.health = created - 60.0f; // hurt again since
+        w.progress().requestRestore(); // as a death does, 3 s on
+        g.play(1);
+        ASSERT_EQ(w.progress().restoreCount(), 1);
+        const ai::Enemy* back = enemyOf(w, s::kArenaGruntUid);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->state.health, held ? created - 30.0f : created);
+        EXPECT_EQ(enemyOf(w, s::kArenaGeneratorUid) != nullptr, held);
+        for (const ai::Placement& p : w.enemies().placements)
+            if (p.uid == s::kArenaGeneratorUid) EXPECT_EQ(p.spawned, held);
     }
 }
 

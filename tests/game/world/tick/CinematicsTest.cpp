@@ -145,6 +145,37 @@ TEST(CinematicEnd, ProtagonistEndsAtTheBasePlusItsTrack) {
     EXPECT_EQ(bikeless.world.player().current.position, glm::vec3(5, 5, 5));
 }
 
+// The end position is in water when a water volume's oriented box holds it
+// (the float list's centre, half extents and heading), not the box from
+// its first point to its second: in water the player goes there even above
+// no collision.
+TEST(CinematicEnd, AWaterVolumeHoldsTheEndPositionByItsOrientedBox) {
+    const glm::vec3 end = {-19900, 0, 0}; // the track below, in u1's frame; above no collision
+    const auto water = [](glm::vec3 low, glm::vec3 high, glm::vec3 centre) {
+        // Points 2 to 4: the centre, the half extents (50 each way), the heading's cosine and sine (45 degrees).
+        return formats::MarkupItem{.kind = 10,
+                                   .points = {low, high, centre, {50, 50, 50}, {0.70710677f, 0.70710677f, 0}}};
+    };
+    struct Case {
+        const char* what;
+        formats::MarkupItem volume;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"the oriented box holds it, the first two points do not", water({0, 0, 0}, {1, 1, 1}, end + glm::vec3(60, 0, 0)),
+         true},
+        {"the first two points hold it, the oriented box does not",
+         water(end - glm::vec3(10), end + glm::vec3(10), end + glm::vec3(80, 0, 0)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndWorld w;
+        w.world.units().loadedForTest()[0].collision.markups.push_back(c.volume);
+        w.apply({-20000, 0, 0});
+        EXPECT_EQ(w.world.player().current.position, c.moves ? glm::vec3(-18900, 0, 0) : glm::vec3(5, 5, 5));
+    }
+}
+
 TEST(CinematicEnd, BikeActorsMoveWhenTheirTransformIsKnown) {
     EndWorld w;
     Bike bike;

@@ -193,6 +193,28 @@ TEST(TerrainNatives, GroupBitsOfTheSingleLoadedUnit) {
     EXPECT_FALSE(call(two.world.script().callables().terrain, {}, 0, uint16_t(1), 9u, 3u).first);
 }
 
+// With several units loaded the caller's own unit answers: the unit whose
+// script its instance runs.
+TEST(TerrainNatives, WithSeveralUnitsTheCallersUnitAnswers) {
+    ScriptWorld w;
+    LoadedUnit other, own;
+    other.name = "u0";
+    other.collision.groupTable = {9};
+    other.collision.groupEnabled = {true};
+    own.name = "u1"; // the script unit of objects 1 to 3
+    own.collision.groupTable = {9};
+    own.collision.groupEnabled = {false};
+    w.place({other, own});
+    const auto& slot = w.world.script().callables().terrain;
+    EXPECT_EQ(call(slot, {}, 1, uint16_t(1), 9u, 3u), std::pair(true, 0u));
+    EXPECT_TRUE(call(slot, {num(1)}, 2, uint16_t(1), 9u, 2u).first);
+    EXPECT_TRUE(w.world.units().loaded()[1].collision.groupEnabled[0]);
+    EXPECT_TRUE(w.world.units().loaded()[0].collision.groupEnabled[0]) << "the other unit's group is left alone";
+    EXPECT_EQ(call(slot, {}, 1, uint16_t(1), 9u, 3u), std::pair(true, 1u));
+    // An instance of no loaded unit's script, and a uid without one, have no owner.
+    EXPECT_EQ(call(slot, {}, 77, uint16_t(1), 9u, 3u), std::pair(false, 0xDEADu));
+}
+
 TEST(LightNatives, OverridesCountRevisions) {
     ScriptWorld w;
     const auto& slot = w.world.script().callables().light;

@@ -140,10 +140,10 @@ std::optional<glm::mat4> ObjectPlaces::insertionPointTransform(const script::Obj
         if (t && frame) return *t * transform::placementMatrix(frame->position, frame->angles);
         return t;
     }
+    // The object itself names no HInfo record for what is inserted into it:
+    // that sits at the receiver's own transform, as in a section without one.
     if (!model) return std::nullopt;
-    const physics::ObjectPhysics::JointFrame* frame = hinfoAt(model->defaultHInfo);
-    if (!frame) return std::nullopt;
-    return restTransform(receiver) * receiver.motion * transform::placementMatrix(frame->position, frame->angles);
+    return restTransform(receiver) * receiver.motion;
 }
 
 } // namespace qz::game

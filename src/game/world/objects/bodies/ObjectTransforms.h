@@ -67,7 +67,9 @@ public:
     /// Section `section` of an uber object; empty for an object without uber data.
     std::optional<glm::mat4> objectSectionTransform(const script::Object& object, int32_t section) const;
     /// Where an object inserted into `receiver` (its section, -1 the object
-    /// itself) sits; empty when the receiver has no such point.
+    /// itself) sits: the section at its HInfo record, or the section itself
+    /// without one; the receiver's own transform for -1. Empty without the
+    /// receiver's model, or for a section it does not have.
     std::optional<glm::mat4> insertionPointTransform(const script::Object& receiver, int32_t section) const;
 
 private:

@@ -152,7 +152,7 @@ void frameOverlays(benchmark::State& state, bool hudChanges) {
             hud.rounds = hud.rounds == 0 ? hud.clipSize : hud.rounds - 1;
             ++hud.shotParity;
         }
-        const app::FrameOverlay overlay = p.frameOverlay(moment, now, 1.0 / 60.0);
+        const app::FrameOverlay overlay = p.frameOverlay(moment, now);
         vertices = overlay.vertices.size() + overlay.lines.size();
         benchmark::DoNotOptimize(overlay.vertices.data());
     }

@@ -175,14 +175,14 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     // enemies and their rifle, the grunt generator, the torch, the treasure, the sample door and its blast
     // object, the sample block, the sample spikes, the plank, the idol, the pedestal, the sample weather's
     // rain and reed, the range's uzi, shotgun, turret, its projectile and health pack, the motorcycle, the
-    // player's object, the checkpoint post, the door's trigger volume, the swing gate, the sinking's
+    // player's object, the checkpoint post, the door's trigger volume, the swing gate, the lever, the sinking's
     // cinematic object, trigger volume and marker, the pool's water volume, flow mark and two trigger
-    // volumes, the speaker and the bedroom's hint object of 104 hashes (the
+    // volumes, the speaker and the bedroom's hint object of 105 hashes (the
     // personal light's file, the grenade's and the grapple hook's models, the three cinematic units, sample_next, sample_arena,
     // sample_course, sample_objects, sample_sound, sample_weather, sample_range, sample_track, the
     // sinking stream and the title theme are not named; the front end's start unit is); percentages as
     // a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 52/106 unique hashes (49.0566% install-derived, 49.0566% total)\n"), std::string::npos)
+    EXPECT_NE(lastErr_.find("\nnames: 53/107 unique hashes (49.5327% install-derived, 49.5327% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":12,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

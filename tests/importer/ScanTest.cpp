@@ -102,10 +102,10 @@ TEST(Scan, SampleInstall) {
     EXPECT_EQ(bigfile["parts"][1]["size"], std::filesystem::file_size(dir / "bigfile.001"));
     EXPECT_EQ(bigfile["missing_parts"], json::array());
     EXPECT_EQ(bigfile["unreferenced_parts"], json::array());
-    EXPECT_EQ(bigfile["record_count"], 116);
+    EXPECT_EQ(bigfile["record_count"], 117);
     EXPECT_EQ(bigfile["record_errors"], 0);
-    EXPECT_EQ(bigfile["unique_hashes"], 104);
-    EXPECT_EQ(bigfile["kinds"], (json{{"!WAR", 12}, {"CDRM", 3}, {"DRM", 77}, {"FSB4", 1}, {"MUL?", 7}, {"Mus!", 1}, {"unknown", 15}}));
+    EXPECT_EQ(bigfile["unique_hashes"], 105);
+    EXPECT_EQ(bigfile["kinds"], (json{{"!WAR", 12}, {"CDRM", 3}, {"DRM", 78}, {"FSB4", 1}, {"MUL?", 7}, {"Mus!", 1}, {"unknown", 15}}));
 
     const json* locals = recordNamed(bigfile, testkit::sample::kLocals);
     ASSERT_TRUE(locals);
@@ -133,9 +133,9 @@ TEST(Scan, SampleInstall) {
                                              {"name", testkit::sample::kLocals},
                                              {"same_spec_in_bigfile", true},
                                              {"spec_mask", "0x00000001"}}));
-    EXPECT_EQ(m["kinds_total"], (json{{"!WAR", 12}, {"CDRM", 3}, {"DRM", 77}, {"FSB4", 1}, {"MUL?", 7}, {"Mus!", 1}, {"unknown", 16}}));
-    EXPECT_EQ(m["names"]["unique_hashes"], 104);
-    EXPECT_EQ(m["name_lists"]["objectlist_txt"], (json{{"declared", 48}, {"parsed", 48}})); // "player", "checkpoint" and the cinematic's three included
+    EXPECT_EQ(m["kinds_total"], (json{{"!WAR", 12}, {"CDRM", 3}, {"DRM", 78}, {"FSB4", 1}, {"MUL?", 7}, {"Mus!", 1}, {"unknown", 16}}));
+    EXPECT_EQ(m["names"]["unique_hashes"], 105);
+    EXPECT_EQ(m["name_lists"]["objectlist_txt"], (json{{"declared", 49}, {"parsed", 49}})); // "player", "checkpoint" and the cinematic's three included
 
     ScanOptions noHash;
     noHash.hashFiles = false;

@@ -100,6 +100,18 @@ void World::UberRequests::queueBlast(const PendingBlast& blast) { world_.combat_
 
 void World::UberRequests::warn(std::string message) { world_.outbox().warn(std::move(message)); }
 
+void World::UberRequests::spotListChanged(int uid, int section) {
+    const Interaction held = world_.interaction_.held();
+    if (held.uid != uid || held.part != section) return;
+    if (const physics::SpotSet* spots = sectionSpots(world_.pickupContext(), uid, std::size_t(section)))
+        for (const physics::Spot& spot : spots->spots)
+            if (int(spot.kind) == held.spotKind && int(spot.id) == held.spotValue) return;
+    // The spot in use went away with the old list: the use ends.
+    world_.interaction_.release();
+    const script::vm::Value args[2] = {script::vm::Value::makeNumber(-1), script::vm::Value::makeNumber(held.spotKind)};
+    world_.script_.sendEvent(uid, "instance", 68, args);
+}
+
 void World::BreakableRequests::rebuildBodies() { world_.bodies_.requestRebuild(); }
 
 void World::BreakableRequests::dropPlayer() { world_.player().startFalling(glm::vec2(0.0f), 0.0f); }
@@ -129,7 +141,7 @@ void World::HazardRequests::hazardHurt(int uid) {
     }
 }
 
-const std::array<WeaponData, 7>& World::weaponTuning() const { return builtInWeaponData(); }
+const std::array<WeaponData, 7>& World::weaponTuning() const { return anims_ ? anims_->weapons : builtInWeaponData(); }
 
 void World::applyTailoring(const std::array<int32_t, 5>& levels) {
     combat_.applyTailoring(levels, combatView());

@@ -510,7 +510,9 @@ public:
     }
 
     // --- Accessors ---
-    /// The weapon tuning the combat state and the loadout read.
+    /// The weapon tuning the combat state and the loadout read: the
+    /// animation library's records (read from the weapons' game objects),
+    /// the built-in tuning without a library.
     const std::array<WeaponData, 7>& weaponTuning() const;
     /// Combat::weaponMount with this World's view.
     std::optional<WeaponMount> weaponMount(int weapon, int hand) const {
@@ -526,8 +528,8 @@ public:
     /// What the player's combat reads of the other parts (live references into this World).
     CombatView combatView() const {
         return {anims_,           weaponTuning(),      player_.current,  previousPlayer_,   player_.tuning,     script_,
-                units_.collision(), cameras_.camera(), pose_.playerBones(), units_.loaded(), progress_.collected(), water_.submerged(),
-                cameras_.eyeHeight()};
+                units_.collision(), bodies_.segmentPieces(), cameras_.camera(), pose_.playerBones(), units_.loaded(),
+                progress_.collected(), water_.submerged(), cameras_.eyeHeight()};
     }
     /// What the player's combat asks of the World's other parts, answered by this World.
     CombatHost& combatHost() { return combatHost_; }
@@ -771,7 +773,8 @@ private:
     };
 
     /// The uber objects' requests to the other parts: breakables, the body
-    /// rebuild, the collected blast points, the pending blasts, the messages.
+    /// rebuild, the collected blast points, the pending blasts, the messages,
+    /// the held spot whose section's spot list changed.
     class UberRequests final : public UberHost {
     public:
         explicit UberRequests(World& world) : world_(world) {}
@@ -780,6 +783,7 @@ private:
         void spendBlastPoint(int key) override;
         void queueBlast(const PendingBlast& blast) override;
         void warn(std::string message) override;
+        void spotListChanged(int uid, int section) override;
 
     private:
         World& world_;

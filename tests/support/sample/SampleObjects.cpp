@@ -1,9 +1,11 @@
 // The sample install's objects unit: the sample door and the trigger
-// volume whose handler opens it.
+// volume whose handler opens it, the block, the spikes, the plank, the idol
+// and its pedestal, the swing gate and the lever.
 #include "support/sample/SampleObjects.h"
 
 #include "support/archive/Bytes.h"
 #include "support/level/SampleBlock.h"
+#include "support/level/SampleLever.h"
 #include "support/level/SamplePortables.h"
 #include "support/level/SampleGate.h"
 #include "support/level/UberDoor.h"
@@ -179,6 +181,7 @@ LevelUnitRecord sampleObjectsUnit() {
     u.introsA.push_back(introAt(uint16_t(swing_gate::kObjectId), sample::kSwingGateUid, sample::kSwingGateAt,
                                 kSwingGateClass));
     u.introsA.push_back(gateTrigger);
+    u.introsA.push_back(introAt(uint16_t(lever::kObjectId), sample::kLeverUid, sample::kLeverAt, kUberBaseClass));
 
     sa::Assembly scripts = sa::assemble({uberBase(), doorClass(), triggerClass(), spikesClass(), portableClass(),
                                          jointClass(), swingGateClass(), gateTriggerClass()},
@@ -250,6 +253,8 @@ void addSampleObjects(SampleInstall& install) {
     appendObjectListEntry(install, pedestal::kObjectId, pedestal::kName);
     install.bigfile.push_back({swing_gate::kFile, writeDrm(sampleSwingGateFile())});
     appendObjectListEntry(install, swing_gate::kObjectId, swing_gate::kName);
+    install.bigfile.push_back({lever::kFile, writeDrm(sampleLeverFile())});
+    appendObjectListEntry(install, lever::kObjectId, lever::kName);
 }
 
 } // namespace qz::testkit

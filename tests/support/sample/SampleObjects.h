@@ -58,6 +58,10 @@ inline constexpr int32_t kSwingGateUid = 304;
 inline constexpr float kSwingGateAt[3] = {2200.0f, 2200.0f, 0.0f};
 inline constexpr int32_t kGateTriggerUid = 305;
 inline constexpr float kGateTriggerAt[3] = {2200.0f, 1800.0f, 100.0f};
+/// The lever (object "sample_lever", a switch whose grab spot lies 100 to
+/// its west) in the unit's south-west corner, away from the tour's way.
+inline constexpr int32_t kLeverUid = 306;
+inline constexpr float kLeverAt[3] = {-2200.0f, -1800.0f, 0.0f};
 } // namespace sample
 
 /// The objects unit before it is written: the "player" intro, the door
@@ -72,8 +76,8 @@ LevelUnitRecord sampleObjectsUnit();
 UnitCollisionRecord sampleObjectsCollision();
 
 /// Adds the objects unit, the door and its blast object files, the block
-/// and spikes files, the plank, idol, pedestal and swing gate files and
-/// their object list entries.
+/// and spikes files, the plank, idol, pedestal, swing gate and lever files
+/// and their object list entries.
 void addSampleObjects(SampleInstall& install);
 
 } // namespace qz::testkit

@@ -241,7 +241,7 @@ TEST(ShadersCommand, SampleInstall) {
     // units, objects and figures carry the lit pair (a vertex program of 12
     // instructions, a pixel program of 115), once per look.
     EXPECT_EQ(r.out, std::to_string(drmNames(install.bigfile) + drmNames(install.patch)) +
-                         " DRMs, 101 ShaderLib sections, 102 entries, 6 distinct shaders, 0 hash mismatches, 0 lib errors\n"
+                         " DRMs, 103 ShaderLib sections, 104 entries, 6 distinct shaders, 0 hash mismatches, 0 lib errors\n"
                          "parse failure 1122334455667788: shader token stream truncated\n"
                          "parse failure 8877665544332211: shader token stream truncated\n"
                          "vs_3_0: 2 shaders (0 failed), instructions min 5 avg 8.5 max 12, max temps 3, "
@@ -302,7 +302,7 @@ TEST_F(SurveyInstall, WholeInstall) {
     // Three survey records named .drm are not section files.
     const size_t drms = drmNames(install_.bigfile) + drmNames(install_.patch) - 3;
     EXPECT_EQ(r.out, std::to_string(drms) +
-                         " DRMs, 109 ShaderLib sections, 113 entries, 11 distinct shaders, 1 hash mismatches, 2 lib errors\n"
+                         " DRMs, 111 ShaderLib sections, 115 entries, 11 distinct shaders, 1 hash mismatches, 2 lib errors\n"
                          "  shader lib 702: shader lib entry past section end\n"
                          "  shader lib 702: shader lib entry past section end\n" +
                          (crateFirst ? crate + shared : shared + crate) +

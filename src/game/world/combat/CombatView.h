@@ -43,6 +43,9 @@ struct CombatView {
     const PlayerTuning& tuning;                 ///< the player's movement tuning (the turn rate)
     const script::Runtime& script;              ///< the script objects and the game state (the owned items)
     const collision::CollisionMesh& collision;  ///< the merged collision of the loaded units, world units
+    /// The object collision that only weapon rays test (the objects'
+    /// segment pieces): uid, mesh in the piece's space, world transform.
+    const std::vector<collision::CollisionPiece>& objectPieces;
     const CameraPose& camera;                   ///< the drawn camera's pose, world units
     const std::vector<glm::mat4>& bones;        ///< the player's model-space bones of this tick
     const std::vector<LoadedUnit>& units;       ///< the loaded set, in load order (their object lists)

@@ -123,6 +123,17 @@ ShotProbe probeShot(const Combat& combat, const CombatView& view, glm::vec3 orig
             rayCapsuleHit(origin, direction, best.distance, target->position(), target->radius(), target->height());
         if (t) best = {*t, target, 0, true};
     }
+    // The objects only weapon rays hit, each ray cast in its piece's space.
+    for (const collision::CollisionPiece& piece : view.objectPieces) {
+        const int uid = int(piece.id);
+        const script::Object* o = view.script.findObject(uid);
+        if (!o || o->hidden || o->dead || !piece.mesh || uid == skipUidA || uid == skipUidB) continue;
+        const glm::mat4 inverse = glm::inverse(piece.transform);
+        const glm::vec3 from(inverse * glm::vec4(origin, 1.0f));
+        const glm::vec3 along(inverse * glm::vec4(direction, 0.0f));
+        const collision::CollisionHit hit = piece.mesh->raycastDefault(from, along, best.distance);
+        if (hit.hit) best = {hit.distance, nullptr, uid, true};
+    }
     return best;
 }
 

@@ -134,8 +134,8 @@ void manualAim(Combat& combat, const CombatView& view, CombatHost& host, const P
     PlayerCombat& c = combat.state();
     const PlayerState& p = view.player;
     const bool allowed = ((p.state >= 0 && p.state <= 4) || p.state == ps::kLand) && p.waterIndex < 0 &&
-                         p.grappleTarget == 0 && !host.splineCameraActive() && combat.health().health > 0.0f &&
-                         !headShotRuns(c);
+                         p.grappleTarget == 0 && !host.cameraZoomed() && !host.splineCameraActive() &&
+                         combat.health().health > 0.0f && !headShotRuns(c);
     if (!allowed) {
         c.manualAim = false;
         return;

@@ -78,11 +78,18 @@ void carryPlayer(PlayerState& p, const collision::CollisionMesh& collision, cons
             const glm::vec3 f = m * glm::vec3(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
             const float turn = std::hypot(f.x, f.y) > kTurnThreshold ? wrapAngle(std::atan2(f.y, f.x) - p.yaw) : 0.0f;
             p.yaw = wrapAngle(p.yaw + turn);
+            // What the traversal states steer and place the player from
+            // rides along, or they would put him back where the carrier was.
+            for (glm::vec3* point : {&p.moveFrom, &p.moveTo, &p.takeoffPosition, &p.lastHangPoint})
+                if (*point != glm::vec3(0.0f)) *point = glm::vec3(d * glm::vec4(*point, 1.0f));
+            p.moveFromYaw += turn;
+            p.moveToYaw += turn;
+            p.attachNormal = m * p.attachNormal;
+            p.launchVelocity = glm::vec2(m * glm::vec3(p.launchVelocity, 0.0f));
             if (p.state == player_state::kHangJump) p.velocity = m * p.velocity;
             return;
         }
     }
-    if (c.markup >= 0 && c.markupTransform) return;
     if (c.ground < 0 || size_t(c.ground) >= collision.pieces.size()) return;
     const glm::mat4 g = collision.pieces[size_t(c.ground)].transform * glm::inverse(c.groundTransform);
     const glm::vec3 delta = glm::vec3(g * glm::vec4(c.groundPosition, 1.0f)) - c.groundPosition;

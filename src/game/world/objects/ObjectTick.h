@@ -78,8 +78,10 @@ struct CarrierCapture {
 /// Probes the ground under the player and takes his carrier markup.
 CarrierCapture captureCarrier(const PlayerState& player, const collision::CollisionMesh& collision,
                               const ObjectMarkup& markup);
-/// Moves the player with his carrier markup's motion since the capture
-/// (turning him with it), else with the ground piece's.
+/// Moves the player with his carrier markup's motion since the capture,
+/// turning him with it, and with him the points, headings, wall normal and
+/// take-off velocity his traversal states steer by; when the carrier did
+/// not move (or there is none), moves him with the ground piece's motion.
 void carryPlayer(PlayerState& player, const collision::CollisionMesh& collision, const ObjectMarkup& markup,
                  const CarrierCapture& capture);
 

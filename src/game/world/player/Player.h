@@ -381,7 +381,7 @@ public:
     PlayerTuning tuning;                       ///< movement constants
     PlayerState current;                       ///< everything that changes per tick
     bool walkHeld = false;    ///< the walk action of the current tick
-    bool poseJumped = false;  ///< a climb-up started; the world reads and clears it after each tick
+    bool poseJumped = false;  ///< a climb-up started; the world clears it right after the movement step
     double worldTime = 0.0;   ///< seconds, ticks / 60, set before each tick
     float cameraYaw = 0.0f;   ///< the orbit camera's yaw, set before each tick
     float cameraPitch = -0.0225f; ///< the orbit camera's pitch, set before each tick

@@ -48,6 +48,8 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     if (!f.isRiding) {
         findCarrier(*this, f);
         stepTimes_.addPlayer(StepTimes::millisOf([&] { player_.tick(f.local, f.moveDirection, f.dt, grapple); }));
+        // A climb-up's start moved the pose; the flag lasts the movement step.
+        player_.poseJumped = false;
     }
     joints_.clearHingeDrives();
     if (player_.current.state == player_state::kGrapplePull)

@@ -204,6 +204,50 @@ void applyScriptPlayerEvents(World& w) {
     w.progress().applyScriptPlayerEvents(events, w.checkpointView(), w.enemies());
 }
 
+namespace {
+
+constexpr uint32_t kSpotListAction = 29; ///< the state entry that gives a section a spot list
+constexpr uint32_t kGrabSpot = 8;        ///< the spot the player takes hold of
+
+/// Whether `o` offers grab points: a section of its uber state with a spot
+/// list, or whose state entries can give it one; without an uber state, a
+/// grab spot (kind 8) of its physics model.
+bool hasGrabPoints(World& w, const script::Object& o) {
+    if (const UberState* state = w.uber().findState(o.uid)) {
+        for (const UberSectionState& s : state->sections)
+            if (s.slotList >= 0) return true;
+        const formats::UberObject* block = w.uber().block(o.uid);
+        if (!block) return false;
+        for (const formats::UberSection& section : block->sections)
+            for (const std::vector<formats::UberStateEntry>& entries : section.stateEntries)
+                for (const formats::UberStateEntry& e : entries)
+                    if (e.kind == kSpotListAction && e.offset >= 0) return true;
+        return false;
+    }
+    const physics::ObjectPhysics* model = w.objectModels().objectPhysics(o.name);
+    if (!model) return false;
+    for (const physics::SpotSet& set : model->spotSets)
+        for (const physics::Spot& spot : set.spots)
+            if (spot.kind == kGrabSpot) return true;
+    return false;
+}
+
+/// With the use pressed, marks the switches and the loose objects that
+/// offer grab points: the scripts' use pass then leaves them to the grab
+/// (the interaction target) instead of using the nearest.
+void markGrabPoints(World& w) {
+    for (std::size_t i = 0; i < w.script().objects().size(); ++i) {
+        const script::Object& o = w.script().objects()[i];
+        if (o.targetable || !(o.kind == script::ObjectKind::Switch || (o.kind == script::ObjectKind::Other && o.loose)))
+            continue;
+        const int uid = o.uid;
+        if (!hasGrabPoints(w, o)) continue;
+        if (script::Object* again = w.script().findObject(uid)) again->targetable = true;
+    }
+}
+
+} // namespace
+
 void scriptStep(World& w, const TickFrame& f) {
     if (w.player().resetFlag) {
         w.player().resetFlag = false;
@@ -219,6 +263,7 @@ void scriptStep(World& w, const TickFrame& f) {
     script::TickInput input;
     input.playerPosition = w.player().current.position;
     input.interact = f.local.interact;
+    if (f.interactPressed) markGrabPoints(w);
     if (f.interactPressed && w.portables().held() == 0) {
         const PickupCandidate c = w.pickupCandidate();
         const int s = w.player().current.state;

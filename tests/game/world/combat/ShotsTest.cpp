@@ -3,6 +3,7 @@
 // targets with the adrenaline they give, the probe's nearest hit, and the
 // flight of the player's and the scripts' projectiles.
 
+#include "game/anim/AnimLibrary.h"
 #include "game/world/combat/ShotStep.h"
 #include "support/collision/CollisionMeshes.h"
 #include "CombatFixture.h"
@@ -21,6 +22,7 @@ namespace qz::game {
 namespace {
 
 using testing::fireWeapon;
+using testing::tickHammer;
 using testing::tickProjectiles;
 using testing::CombatWorld;
 using testing::RecordingTarget;
@@ -173,6 +175,40 @@ TEST(ShotHits, DamageEventAdrenalineAndTheTranquiliserFlag) {
     EXPECT_EQ(c.adrenaline, 0.5f);
 }
 
+TEST(TriggerPull, TheWorldFiresWithTheWeaponRecordsOfItsLibrary) {
+    // The library's records, read from the weapons' game objects, differ
+    // from the built-in tuning in the pistols' muzzle and damage and in the
+    // frame of the hammer's shot.
+    AnimLibrary library;
+    library.weapons[0].muzzleTransform[3] = glm::vec4(0, 0, 100, 1);
+    library.weapons[0].damage = {77, 77, 77};
+    library.weapons[4].clipEvents["ground_fire_idle"] = {WeaponClipEvent{117, 6}}; // 0.2 s in
+    CombatWorld w;
+    w.world.setAnimsForTest(&library);
+    std::deque<RecordingTarget> t;
+    RecordingTarget& target = t.emplace_back(glm::vec3(1000, 0, 0), 5000.0f, 100.0f, 1000.0f);
+    w.add(target);
+    PlayerCombat& c = w.world.combat().state();
+    c.spread = 0.0f;
+    c.aimPoint = glm::vec3(1000, 0, kMuzzleHeight + 100);
+    fireWeapon(w.world, 0);
+    ASSERT_EQ(c.shots.size(), 1u);
+    EXPECT_NEAR(c.shots[0].from.z, kMuzzleHeight + 100, 1e-3f);
+    ASSERT_EQ(target.hits.size(), 1u);
+    EXPECT_EQ(target.hits[0].amount, 77.0f);
+
+    c.weapon = 4;
+    Actions fire;
+    fire.fire = true;
+    int shotTick = 0;
+    for (int tick = 1; tick <= 30 && shotTick == 0; ++tick) {
+        const uint64_t before = c.shotsFired;
+        tickHammer(w.world, fire, false, 1.0f / 60.0f);
+        if (c.shotsFired != before) shotTick = tick;
+    }
+    EXPECT_NEAR(shotTick, 13, 1); // the clip started in tick 1: 12 ticks later, not 20
+}
+
 TEST(ShotProbe, NearestOfLevelAndTargetsSkippingTheDeadAndTheFriendly) {
     // A wall across x = 2000.
     CombatWorld w(testkit::meshOf({{glm::vec3(2000, -5000, -100), glm::vec3(2000, 5000, -100), glm::vec3(2000, 0, 5000)}}));
@@ -196,6 +232,28 @@ TEST(ShotProbe, NearestOfLevelAndTargetsSkippingTheDeadAndTheFriendly) {
     p = probeShot(w.world.combat(), w.world.combatView(), from, dir, 1000.0f, 0, 0);
     EXPECT_FALSE(p.hit);
     EXPECT_EQ(p.distance, 1000.0f);
+}
+
+TEST(ShotProbe, APieceOfASkippedObjectLetsTheRayOnToTheLevelBehindIt) {
+    // A wall of the level across x = 2000 and object 9's attached piece
+    // across x = 1000: a projectile that skips its shooter (9, or what he
+    // stands on) flies on to the wall instead of bursting at its muzzle.
+    CombatWorld w(testkit::meshOf({{glm::vec3(2000, -5000, -100), glm::vec3(2000, 5000, -100), glm::vec3(2000, 0, 5000)}}));
+    auto board = std::make_shared<collision::CollisionMesh>(
+        testkit::meshOf({{glm::vec3(1000, -500, -100), glm::vec3(1000, 500, -100), glm::vec3(1000, 0, 1000)}}));
+    w.world.units().collision().pieces.push_back({9, board, glm::mat4(1.0f)});
+    const glm::vec3 from(0, 0, 300), dir(1, 0, 0);
+    struct Case {
+        int skipA, skipB;
+        float distance;
+        int uid;
+    };
+    for (const Case& c : {Case{0, 0, 1000.0f, 9}, Case{9, 0, 2000.0f, 0}, Case{4, 9, 2000.0f, 0}, Case{4, 5, 1000.0f, 9}}) {
+        const ShotProbe p = probeShot(w.world.combat(), w.world.combatView(), from, dir, 6000.0f, c.skipA, c.skipB);
+        EXPECT_TRUE(p.hit) << c.skipA << " " << c.skipB;
+        EXPECT_NEAR(p.distance, c.distance, 0.01f) << c.skipA << " " << c.skipB;
+        EXPECT_EQ(p.uid, c.uid) << c.skipA << " " << c.skipB;
+    }
 }
 
 TEST(ShotHits, AnUberObjectsWatchedJointsTakeThePushInKeyOrder) {

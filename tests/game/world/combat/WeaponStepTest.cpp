@@ -110,5 +110,35 @@ TEST(WeaponStep, HealthPackCapsAtTheMaximumAndWaits) {
     EXPECT_EQ(w.world.combat().state().healthPacksUsed, 2);
 }
 
+TEST(WeaponStep, ManualAimHoldsOnlyWhereTheStateAllowsIt) {
+    // Manual aim is on with the weapons holstered; one weapon step decides
+    // whether it stays on (and draws them) or goes off.
+    struct Case {
+        const char* what;
+        int state;
+        bool zoomed;   ///< the binocular view is on
+        bool grapple;  ///< the player holds a grapple rope
+        bool kept;
+    };
+    const Case cases[] = {
+        {"standing", 0, false, false, true},
+        {"landing", 8, false, false, true},
+        {"in the binocular view", 0, true, false, false},
+        {"on a rope", 0, false, true, false},
+        {"hanging", 9, false, false, false},
+    };
+    for (const Case& c : cases) {
+        StepWorld w;
+        w.world.player().current.state = c.state;
+        w.world.player().current.grappleTarget = c.grapple ? 5 : 0;
+        if (c.zoomed) w.world.cameras().startZoom(0.0f);
+        PlayerCombat& combat = w.world.combat().state();
+        combat.manualAim = true;
+        w.step();
+        EXPECT_EQ(combat.manualAim, c.kept) << c.what;
+        EXPECT_EQ(combat.drawn, c.kept) << c.what;
+    }
+}
+
 } // namespace
 } // namespace qz::game

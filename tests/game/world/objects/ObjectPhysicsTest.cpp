@@ -3,12 +3,15 @@
 // body is, the hinge drive rules, the hazard primitives and their distances.
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
+#include "game/world/combat/ShotStep.h"
 #include "game/world/objects/hazards/ObjectHazards.h"
+#include "game/world/player/grapple/GrapplePoint.h"
 #include "script/RuntimeFixture.h"
 #include "support/archive/Archive.h"
 #include "support/archive/ObjectData.h"
 #include "support/collision/CollisionMeshes.h"
 #include "support/level/SampleBlock.h"
+#include "support/level/SamplePortables.h"
 #include "support/level/UberDoor.h"
 #include "vrx/BigfileSet.h"
 
@@ -171,6 +174,27 @@ TEST(ObjectPhysicsStep, ALooseObjectFallsWithItsBodyAndIsDrawnAtIt) {
     w.world.combat().melee().launch[302] = {0, 0, 100};
     w.ticks(1);
     EXPECT_TRUE(w.world.combat().melee().launch.empty());
+}
+
+TEST(ObjectPhysicsStep, ARopeOnAnUberObjectPullsItsJointsAMountedPullDoesNot) {
+    // The door swings open on its hinge; one tick with the grapple on the
+    // leaf, against the same tick without it.
+    const auto hingeAfter = [](int grapple, uint8_t kind) {
+        ObjectWorld w;
+        EXPECT_TRUE(w.world.uber().runUberCommand(101, 0, w.world.uberContext()));
+        w.ticks(75);
+        EXPECT_EQ(w.world.uber().states().at(101).joints.count(0), 1u);
+        PlayerState& p = w.world.player().current;
+        p.grappleTarget = grapple;
+        p.grappleKind = kind;
+        p.grappleAnchor = {40, 600, 150};
+        w.ticks(1);
+        return w.world.uber().states().at(101).joints.at(0).amount;
+    };
+    const float free = hingeAfter(0, 0);
+    EXPECT_NE(hingeAfter(101, uint8_t(GrappleKind::Ceiling)), free);
+    EXPECT_NE(hingeAfter(101, uint8_t(GrappleKind::Wall)), free);
+    EXPECT_EQ(hingeAfter(101, uint8_t(GrappleKind::Mounted)), free);
 }
 
 TEST(ObjectPhysicsStep, HingeDriveRules) {
@@ -708,6 +732,66 @@ TEST(ObjectHazards, DistancesAgreeWithADoublePrecisionSearchAlongTheSegment) {
     EXPECT_EQ(hazardDistance(sphere, glm::scale(glm::mat4(1.0f), glm::vec3(1, 0.0005f, 1)), {}, {0, 0, 1}), 1e9f);
     sphere.shape = 7;
     EXPECT_EQ(hazardDistance(sphere, glm::mat4(1.0f), {}, {0, 0, 1}), 1e9f);
+}
+
+TEST(ObjectBodies, ShotsHitAnObjectWhoseOnlyCollisionIsItsSegmentPieces) {
+    // A board (uid 7, 20 thick, its near face at x = 990) whose class
+    // answers the damage event has no physical treatment: only weapon rays
+    // test its model's pieces.
+    constexpr uint16_t kBoardId = 90;
+    testkit::TempDir dir;
+    const std::string list = testkit::writeObjectList({{kBoardId, "target_board"}});
+    testkit::PhysicsObjectRecord board;
+    board.models = {testkit::boxAt(9000, {20, 400, 400}, {0, 0, 200}, 0)};
+    testkit::writeArchive(dir / "bigfile.000",
+                          {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
+                           {"pc-w\\target_board.drm", testkit::writeDrm(testkit::objectPhysicsDrm(board))}});
+    const vrx::BigfileSet archive(dir.path(), 1u);
+    World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
+    world.script().loadPlayerScript(&archive);
+    st::sa::ClassDef instance = st::scriptClass(110, "instance", {st::sa::handler(40, st::storeField(20, 1))});
+    instance.events.assign(36, -1);
+    instance.events[35] = 40; // the damage event
+    st::sa::ClassDef boardClass = st::scriptClass(111, "board");
+    boardClass.baseId = 110;
+    st::sa::ScriptUnit unit;
+    unit.classes = {instance, boardClass};
+    unit.intros = {st::intro(7, kBoardId, 111, {1000, 0, 0})};
+    world.script().syncUnits({st::unitRef("u1", unit, archive)});
+    world.tickObjects(kDt);
+    ASSERT_FALSE(world.bodies().segmentPieces().empty());
+    EXPECT_EQ(world.bodies().segmentPieces()[0].id, 7u);
+    EXPECT_TRUE(world.units().collision().pieces.empty()); // nothing else collides with it
+
+    struct Case {
+        const char* what;
+        bool hidden;
+        bool dead;
+        int skip; ///< a uid the probe skips
+        bool hit;
+    };
+    const Case cases[] = {
+        {"in the way", false, false, 0, true},
+        {"hidden", true, false, 0, false},
+        {"dead", false, true, 0, false},
+        {"skipped", false, false, 7, false},
+    };
+    const glm::vec3 from(0, 0, 200), along(1, 0, 0);
+    for (const Case& c : cases) {
+        script::Object& o = *world.script().findObject(7);
+        o.hidden = c.hidden;
+        o.dead = c.dead;
+        const ShotProbe probe = probeShot(world.combat(), world.combatView(), from, along, 6500.0f, c.skip, 0);
+        EXPECT_EQ(probe.hit, c.hit) << c.what;
+        EXPECT_EQ(probe.uid, c.hit ? 7 : 0) << c.what;
+        EXPECT_NEAR(probe.distance, c.hit ? 990.0f : 6500.0f, 0.01f) << c.what;
+        if (c.skip != 0) continue;
+        ShotRecord shot;
+        EXPECT_EQ(resolveShot(world.combat(), world.combatView(), world.combatHost(), 0, false, shot, from, along, 6500.0f, 0.0f),
+                  c.hit)
+            << c.what;
+        EXPECT_NEAR(shot.to.x, c.hit ? 990.0f : 6500.0f, 0.01f) << c.what;
+    }
 }
 
 } // namespace

@@ -269,9 +269,32 @@ TEST(ObjectJoints, SoundsFollowSpeedStopsAndAStillWorld) {
     EXPECT_FALSE(sounds()[0].impact);
     for (int i = 0; i < 30; ++i) soundJoints(w.world, 1.0f / 60.0f);
     EXPECT_TRUE(sounds().empty());
-    w.object(50).joint->active = 0;
+    EXPECT_FALSE(w.world.joints().jointSoundStates().empty());
+    w.object(50).joint.reset(); // the joint went: its state goes on the first tick without it
     soundJoints(w.world, 1.0f / 60.0f);
     EXPECT_TRUE(w.world.joints().jointSoundStates().empty());
+}
+
+TEST(ObjectJoints, AJointMovesWatchesAndSoundsWhetherOrNotItIsPhysical) {
+    // A lever whose script set its joint going without making it physical
+    // turns, reports its watched range and sounds like a physical one.
+    for (const uint8_t physical : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(int(physical));
+        UberWorld w({101});
+        auto model = std::make_shared<physics::ObjectPhysics>();
+        model->linkedData = vrx::Pointer{4, 5};
+        w.world.bodies().models().setObjectPhysics("no_file", model);
+        w.object(50).joint =
+            script::JointState{.active = physical, .value = 0.0f, .second = 2.0f, .limits = {{0.5f, 100.0f, 3, false}}};
+        for (int i = 0; i < 30; ++i) {
+            tickJoints(w.world, 1.0f / 60.0f);
+            soundJoints(w.world, 1.0f / 60.0f);
+        }
+        EXPECT_NEAR(w.object(50).joint->value, 30.0f, 1e-3); // 2 per 1/30 s
+        EXPECT_TRUE(w.object(50).joint->limits[0].inside);
+        ASSERT_EQ(w.world.joints().jointSoundEvents().size(), 1u);
+        EXPECT_NEAR(w.world.joints().jointSoundEvents()[0].angularSpeed, 60.0f, 1e-2);
+    }
 }
 
 // A jointed model's sound is the definition its data block's pointer at

@@ -29,7 +29,8 @@ TEST(Interaction, CanStartOnlyInIdleLikeStatesOnDryGround) {
 /// body, both on section 1. Each test engages what it needs.
 struct HoldWorld : ScriptWorld {
     InteractionSpot spot{1, 3, 0, 0.0f, {}};
-    HoldWorld() {
+    /// `base`: a class the objects' class derives from.
+    explicit HoldWorld(std::optional<sa::ClassDef> base = std::nullopt) : ScriptWorld({}, std::move(base)) {
         formats::UberObject block;
         block.sections.resize(2);
         block.sections[1].model = 1;
@@ -102,6 +103,53 @@ TEST(Interaction, EngagingNeedsANewPressAndReleasingFollowsTheButton) {
     EXPECT_EQ(w.world.interaction().held().part, -1);
     EXPECT_EQ(w.world.interaction().held().aligned, -1);
     EXPECT_EQ(w.part(), std::pair(-1, 1)); // trigger {21, 1}: transition 1 runs
+}
+
+TEST(Interaction, ASpotListChangeEndsTheUseOfASpotItNoLongerOffers) {
+    // The crate's class hears the use's end ("instance" event 68 with -1 and
+    // the spot kind): its handler keeps the kind in field 20.
+    sa::ClassDef instance;
+    instance.id = 102;
+    instance.name = "instance";
+    instance.events.assign(69, -1);
+    instance.events[68] = 40;
+    instance.functions = {sa::handler(40, {sa::op(0x0F, 20), sa::op(0x0A, 8), sa::op(0x2F), sa::op(0x7B)}, {4, 8})};
+    physics::Spot handle;
+    handle.kind = 1;
+    handle.id = 3;
+    handle.sizeA = 1.0e6f;
+    physics::Spot other = handle;
+    other.id = 4;
+    struct Case {
+        const char* what;
+        int section;      ///< the section whose entry runs
+        int32_t slotList; ///< its new spot list
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a list with the same spot", 1, 16, true},
+        {"a list without it", 1, 32, false},
+        {"no list", 1, -1, false},
+        {"the same list", 1, 0, true},
+        {"another section", 0, 32, true},
+    };
+    for (const Case& c : cases) {
+        HoldWorld w(instance);
+        w.world.bodies().models().setSectionSpots("crate", 16, physics::SpotSet{0, {other, handle}});
+        w.world.bodies().models().setSectionSpots("crate", 32, physics::SpotSet{0, {other}});
+        w.hold(0, 0, true);
+        ASSERT_EQ(w.world.interaction().held().uid, 2) << c.what;
+        ASSERT_EQ(w.world.interaction().held().part, 1) << c.what;
+        formats::UberStateEntry entry;
+        entry.kind = 29;
+        entry.offset = c.slotList;
+        w.world.uber().runUberAction(2, c.section, entry, w.world.uberContext());
+        EXPECT_EQ(w.world.uber().states().at(2).sections[size_t(c.section)].slotList, c.slotList) << c.what;
+        EXPECT_EQ(w.world.interaction().held().uid, c.kept ? 2 : 0) << c.what;
+        const script::vm::FieldMap& fields = w.world.script().findObject(2)->instance->fields;
+        EXPECT_EQ(fields.contains(20), !c.kept) << c.what;
+        if (!c.kept && fields.contains(20)) EXPECT_EQ(fields.at(20), 1u) << c.what; // the spot kind that was in use
+    }
 }
 
 TEST(Interaction, HingeTurnsOutsideTheDeadZoneUnlessItsLimitHolds) {

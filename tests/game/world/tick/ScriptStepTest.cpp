@@ -148,5 +148,67 @@ TEST(ScriptStep, GrapplePullWithNothingToMoveStartsTheHandlerOnThe61stTick) {
     EXPECT_EQ(w.world.controls().grapplePullTime(), 0.0f);
 }
 
+TEST(ScriptStep, AUsePressMarksTheSwitchesAndLooseObjectsThatOfferGrabPoints) {
+    // The "crate" (object 2) made a switch or a loose object, with an uber
+    // state or a physics model of its own; a marked object is left by the
+    // scripts' use pass to the grab.
+    struct Case {
+        const char* what;
+        script::ObjectKind kind;
+        bool loose;
+        bool uber;        ///< an uber state of one section
+        int32_t slotList; ///< that section's spot list
+        bool spotAction;  ///< a state entry of the section sets a spot list
+        uint32_t spot;    ///< without an uber state: the kind of the model's one spot (0 none)
+        bool pressed;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"switch with a spot list", script::ObjectKind::Switch, false, true, 0, false, 0, true, true},
+        {"switch given a spot list later", script::ObjectKind::Switch, false, true, -1, true, 0, true, true},
+        {"switch without spots", script::ObjectKind::Switch, false, true, -1, false, 0, true, false},
+        {"switch with a grab spot of its model", script::ObjectKind::Switch, false, false, -1, false, 8, true, true},
+        {"switch with a pick-up spot of its model", script::ObjectKind::Switch, false, false, -1, false, 4, true, false},
+        {"loose object with a grab spot", script::ObjectKind::Other, true, false, -1, false, 8, true, true},
+        {"loose object with a spot list", script::ObjectKind::Other, true, true, 0, false, 0, true, true},
+        {"object with a grab spot at rest", script::ObjectKind::Other, false, false, -1, false, 8, true, false},
+        {"no press", script::ObjectKind::Switch, false, true, 0, false, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        ScriptWorld w;
+        script::Object& crate = *w.world.script().findObject(2);
+        crate.kind = c.kind;
+        crate.loose = c.loose;
+        if (c.uber) {
+            formats::UberObject block;
+            block.sections.resize(1);
+            block.sections[0].stateEntries = {{}};
+            if (c.spotAction) {
+                formats::UberStateEntry give;
+                give.kind = 29;
+                give.offset = 16;
+                block.sections[0].stateEntries[0].push_back(give);
+            }
+            w.world.uber().blocksForTest()[2] = block;
+            w.world.uber().statesForTest()[2].sections.resize(1);
+            w.world.uber().statesForTest()[2].sections[0].slotList = c.slotList;
+        } else {
+            w.world.uber().blocksForTest()[2] = std::nullopt;
+        }
+        auto model = std::make_shared<physics::ObjectPhysics>();
+        if (c.spot != 0) {
+            physics::Spot spot;
+            spot.kind = c.spot;
+            model->spotSets = {physics::SpotSet{0, {spot}}};
+        }
+        w.world.bodies().models().setObjectPhysics("crate", model);
+        Actions press;
+        press.interact = c.pressed;
+        w.tick(press);
+        EXPECT_EQ(w.world.script().findObject(2)->targetable, c.marked) << c.what;
+        EXPECT_FALSE(w.world.script().findObject(1)->targetable) << c.what; // the lamp offers nothing
+    }
+}
+
 } // namespace
 } // namespace qz::game

@@ -15,6 +15,7 @@
 #include "formats/ObjectList.h"
 
 #include <memory>
+#include <optional>
 
 namespace qz::game::test {
 
@@ -53,15 +54,19 @@ struct ScriptWorld : TickWorld {
     /// The install's object list, as the unit loader hands it with each unit.
     std::shared_ptr<const formats::ObjectNames> objectNames;
 
-    explicit ScriptWorld(std::vector<testkit::ArchiveRecord> files = {}) {
+    /// `base`: a class the objects' class derives from (none by default).
+    explicit ScriptWorld(std::vector<testkit::ArchiveRecord> files = {}, std::optional<sa::ClassDef> base = std::nullopt) {
         const std::string list = testkit::writeObjectList({{1, "lamp"}, {2, "crate"}, {3, "hook_grapple"}, {4, "motorcycle"}});
         files.push_back({"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())});
         testkit::writeArchive(dir / "bigfile.000", std::move(files));
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
         world.script().loadPlayerScript(archive.get());
         objectNames = std::make_shared<const formats::ObjectNames>(*formats::readObjectList(*archive));
-        const sa::ScriptUnit unit =
-            scriptUnit({scriptIntro(1, 1, {10, 0, 0}), scriptIntro(2, 2, {100, 0, 0}), scriptIntro(3, 3)});
+        sa::ScriptUnit unit = scriptUnit({scriptIntro(1, 1, {10, 0, 0}), scriptIntro(2, 2, {100, 0, 0}), scriptIntro(3, 3)});
+        if (base) {
+            unit.classes[0].baseId = base->id;
+            unit.classes.push_back(std::move(*base));
+        }
         unitDrm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         script::UnitRef ref;
         ref.name = "u1";

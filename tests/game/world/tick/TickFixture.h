@@ -16,7 +16,9 @@ namespace qz::game::test {
 /// A world whose units are placed by hand; the unit set counts as changed
 /// once, so the first tick synchronises it.
 struct TickWorld {
-    World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
+    /// `anims`: the player's library (kept by the caller), null for none.
+    explicit TickWorld(const AnimLibrary* anims = nullptr) : world{collision::CollisionMesh{}, anims, Spawn{}, PlayerTuning{}} {}
+    World world;
     /// The player's movement step as a test stands it in; every tick
     /// through tick() or ticks() is handed it.
     testkit::PlayerStepStandIn playerStep;

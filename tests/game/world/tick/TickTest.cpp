@@ -316,7 +316,7 @@ struct DoorLedgeWorld : TickWorld {
     std::unique_ptr<vrx::BigfileSet> archive;
     static constexpr std::pair<int, int> kLedge{101, 100};
 
-    DoorLedgeWorld() {
+    explicit DoorLedgeWorld(const AnimLibrary* anims = nullptr) : TickWorld(anims) {
         namespace door = testkit::door;
         const std::string list =
             testkit::writeObjectList({{door::kObjectId, door::kName}, {door::kBlastObjectId, door::kBlastName}});
@@ -389,6 +389,84 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
         EXPECT_NEAR(v.z, expected.z, 0.5) << c.what;
         if (c.jumps && c.moves) EXPECT_GT(glm::length(v), 10.0f) << c.what; // a leaf turning 60 degrees a second
     }
+}
+
+TEST(WorldTick, ASteeredMoveOnATurningLedgeRidesAlongWithTheLeaf) {
+    // The player on the leaf's ledge falls off a beam toward a hang: the
+    // beam's fall clip steers him from one point of the ledge to another.
+    // While the hinge swings the leaf open the move must stay where it is
+    // on the leaf, as it does on the leaf halted at its limit.
+    AnimLibrary library;
+    anim::Clip fall;
+    fall.frameCount = 30; // one second
+    fall.frameTicks = 100;
+    fall.tracks.resize(1);
+    library.clips["bbeam_fall_left"] = fall;
+    constexpr int kTicks = 40; // short of the clip's end, which snaps to the hang
+    struct Path {
+        std::vector<glm::vec3> points; ///< the feet in the leaf's frame, per tick
+        std::vector<float> headings;   ///< the yaw less the leaf's heading, per tick
+        std::vector<glm::vec3> normals;
+        float turned = 0.0f; ///< how far the leaf turned meanwhile, radians
+    };
+    const auto heading = [](const glm::mat4& m) { return std::atan2(m[0].y, m[0].x); };
+    const auto run = [&](int wait) {
+        DoorLedgeWorld t(&library);
+        EXPECT_TRUE(t.world.uber().runUberCommand(101, 0, t.world.uberContext()));
+        t.ticks(wait);
+        const glm::mat4 start = t.carrier();
+        PlayerState& p = t.world.player().current;
+        p.state = player_state::kBeam;
+        p.clip.clear();
+        t.world.player().playClip("bbeam_fall_left", false, false, 1.0f);
+        p.attachMarkup = t.world.markup().objectMarkup().at(DoorLedgeWorld::kLedge);
+        p.attachSegment = 0;
+        p.moveFrom = glm::vec3(start * glm::vec4(-40, 30, 200, 1));
+        p.moveTo = glm::vec3(start * glm::vec4(40, 30, 150, 1));
+        p.moveFromYaw = heading(start) + 0.5f;
+        p.moveToYaw = heading(start) + 1.5f;
+        p.position = p.moveFrom;
+        p.yaw = p.moveFromYaw;
+        p.attachNormal = glm::mat3(start) * glm::vec3(0, 1, 0);
+        Path path;
+        for (int k = 0; k < kTicks; ++k) {
+            t.tick();
+            EXPECT_EQ(p.state, player_state::kBeam) << wait << " " << k;
+            const glm::mat4 now = t.carrier();
+            path.points.push_back(glm::vec3(glm::inverse(now) * glm::vec4(p.position, 1.0f)));
+            path.headings.push_back(std::remainder(p.yaw - heading(now), 2.0f * glm::pi<float>()));
+            path.normals.push_back(glm::inverse(glm::mat3(now)) * p.attachNormal);
+        }
+        path.turned = std::fabs(std::remainder(heading(t.carrier()) - heading(start), 2.0f * glm::pi<float>()));
+        return path;
+    };
+    const Path swinging = run(75), halted = run(300);
+    EXPECT_GT(swinging.turned, 0.3f);
+    EXPECT_EQ(halted.turned, 0.0f);
+    for (int k = 0; k < kTicks; ++k) {
+        SCOPED_TRACE(k);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(swinging.points[size_t(k)][axis], halted.points[size_t(k)][axis], 0.05f);
+            EXPECT_NEAR(swinging.normals[size_t(k)][axis], halted.normals[size_t(k)][axis], 1e-4f);
+        }
+        EXPECT_NEAR(swinging.headings[size_t(k)], halted.headings[size_t(k)], 1e-4f);
+    }
+    // On the halted leaf the move runs from one point toward the other.
+    EXPECT_GT(halted.points.back().x - halted.points.front().x, 50.0f);
+}
+
+TEST(WorldTick, AClimbUpsPoseJumpLastsOnlyItsMovementStep) {
+    TickWorld t;
+    t.placeOne();
+    bool climbs = true;
+    t.playerStep.install(t.world.player(), [&](const Actions&, glm::vec2, float) {
+        if (climbs) t.world.player().poseJumped = true;
+    });
+    t.tick();
+    EXPECT_FALSE(t.world.player().poseJumped);
+    climbs = false;
+    t.tick();
+    EXPECT_FALSE(t.world.player().poseJumped);
 }
 
 TEST(WorldTick, TheLeafsLedgeFollowsTheLeafAndIsRemadeAfterACollisionRebuild) {

@@ -5,6 +5,7 @@
 #include "base/Angles.h"
 #include "game/world/objects/bodies/PhysicsStep.h"
 #include "game/world/objects/uber/UberMath.h"
+#include "game/world/player/grapple/GrapplePoint.h"
 #include "physics/model/ObjectPhysics.h"
 
 #include <glm/geometric.hpp>
@@ -150,7 +151,9 @@ void stepPhysics(float dt, const PhysicsStepContext& c) {
 
     // 5-6. The object joints join the list; the grapple pulls on uber joints.
     for (auto& [uid, joint] : bc.joints.editObjectJoints()) parts.push_back({jointKey(uid, kObjectJointPart), &joint});
-    if (const int g = c.player.grappleTarget; g != 0) {
+    // A rope on an uber object pulls its joints; a mounted point is pulled
+    // by the grapple pull of its own.
+    if (const int g = c.player.grappleTarget; g != 0 && c.player.grappleKind != uint8_t(GrappleKind::Mounted)) {
         if (const auto s = bc.uber.editStates().find(g); s != bc.uber.editStates().end()) {
             const glm::vec3 origin = c.player.position + glm::vec3(0.0f, 0.0f, kGrappleLift);
             const glm::vec3 d = origin - c.player.grappleAnchor;

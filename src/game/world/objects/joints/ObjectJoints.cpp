@@ -174,7 +174,7 @@ void ObjectJoints::tickObjectJoints(float dt, script::Runtime& script, const Joi
     std::vector<Record> records;
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object& o = script.objects()[k];
-        if (!o.joint || o.joint->active == 0) continue;
+        if (!o.joint) continue;
         const int uid = o.uid;
         const float current = o.joint->value;
         float v = current;
@@ -258,7 +258,7 @@ void ObjectJoints::updateJointSounds(float dt, const script::Runtime& script, co
     const std::map<int, int> jointOf = physicalJoints(view.pieceSources);
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object& o0 = script.objects()[k];
-        if (!o0.joint || o0.joint->active == 0) continue;
+        if (!o0.joint) continue;
         const physics::ObjectPhysics* model = models.objectPhysics(o0.name);
         const script::Object& o = script.objects()[k];
         if (!model || !model->linkedData) continue;

@@ -255,7 +255,13 @@ void UberObjects::runUberAction(int uid, int section, const formats::UberStateEn
         sectionState().hidden = true;
         c.host.rebuildBodies();
         break;
-    case 29: sectionState().slotList = action.offset; break;
+    case 29: {
+        UberSectionState& state = sectionState();
+        const bool changed = state.slotList != action.offset;
+        state.slotList = action.offset;
+        if (changed) c.host.spotListChanged(uid, section);
+        break;
+    }
     default: break;
     }
 }

@@ -60,6 +60,9 @@ public:
     virtual void queueBlast(const PendingBlast& blast) = 0;
     /// Adds a warning line to the world's messages.
     virtual void warn(std::string message) = 0;
+    /// Section `section` of uber object `uid` took another spot list: a use
+    /// of one of its spots that the new list no longer offers ends.
+    virtual void spotListChanged(int uid, int section) = 0;
 };
 
 /// What the uber objects' changing operations are handed.

@@ -193,12 +193,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     }
     const render::Viewport viewport = windowSize(in, 0);
     const float viewAspect = aspectOf(viewport);
-    if (in.overlay) {
-        const FrameOverlay overlay = in.overlay({alpha, view, viewport});
-        in.overlayLines = overlay.lines;
-        in.overlayVertices = overlay.vertices;
-        in.uiImages = overlay.images;
-    }
+    const FrameOverlay overlay = in.overlay ? in.overlay({alpha, view, viewport}) : FrameOverlay{};
 
     // The debug line list of this frame's parity.
     std::vector<render::LineSegment>& lines = state.debugLines[size_t((state.frameIndex - 1) & 1)];
@@ -223,12 +218,12 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     buildDebugLines(lines, state.recentShots, world.ticks(), debug);
 
     render::FrameOptions frame;
-    frame.overlayLines = in.overlayLines;
+    frame.overlayLines = overlay.lines;
     if (!in.inFrontEnd) frame.lineSegments = lines;
-    frame.overlayVertices = in.overlayVertices;
+    frame.overlayVertices = overlay.vertices;
     applyGraphics(frame, options.resolvedGraphics);
     frame.waterDebug = options.waterDebug;
-    frame.uiImages = in.uiImages;
+    frame.uiImages = overlay.images;
     frame.time = frameTime(state.ticksRun, alpha);
     frame.screenFade = game::screenFade(world.combat(), world.script());
     const int preset = chooseWaterColor(options.resolvedGraphics.waterColor, world.progress().chapter());

@@ -10,6 +10,7 @@
 #include "app/frame/FrameHelpers.h"
 #include "app/frame/SceneRefresh.h"
 #include "app/frame/SubjectShot.h"
+#include "base/Given.h"
 #include "game/feedback/RumbleDelivery.h"
 #include "render/RenderCommon.h"
 #include "render/camera/Camera.h"
@@ -89,7 +90,10 @@ struct FrameOverlay {
     std::array<render::UiImage, 3> images{};
 };
 
-/// The per-frame inputs and the hooks into the loop's other parts.
+/// The per-frame inputs and the hooks into the loop's other parts. The
+/// game loop builds it in one place each frame; every Given member must be
+/// named there (nullptr, or an empty list of its type, where none is
+/// meant), so that no step's input is left at a default by omission.
 struct FrameInputs {
     game::World& world;
     render::Renderer& renderer;
@@ -99,64 +103,61 @@ struct FrameInputs {
     EffectsView& effects;
     const vrx::BigfileSet& archives;
     /// The player's gear lights: loaded ones in, the frame's placed copy
-    /// out (the flashlight's spot 0 and omni 1, the grenade flash 2). Null:
-    /// the frame has no base lights, only the effects' four slots.
-    GearMeshes* gear = nullptr;
-    double accumulator = 0.0;   ///< simulated seconds left after the ticks
-    int ticksThisFrame = 0;
-    uint64_t nowNs = 0;         ///< the loop clock at this frame's timing step
-    float frameSeconds = 0.0f;  ///< this frame's time
-    bool inFrontEnd = false;
-    bool menuBlocksRumble = false;   ///< a menu screen other than 0 is on top
-    bool selfTestRunning = false;
-    bool selfTestDone = false;       ///< its next step index reached its step count
+    /// out (the flashlight's spot 0 and omni 1, the grenade flash 2).
+    /// nullptr: the frame has no base lights, only the effects' four slots.
+    Given<GearMeshes*> gear;
+    Given<double> accumulator;   ///< simulated seconds left after the ticks
+    Given<int> ticksThisFrame;
+    Given<uint64_t> nowNs;       ///< the loop clock at this frame's timing step
+    Given<float> frameSeconds;   ///< this frame's time
+    Given<bool> inFrontEnd;
+    Given<bool> menuBlocksRumble; ///< a menu screen other than 0 is on top
+    Given<bool> selfTestRunning;
+    Given<bool> selfTestDone;     ///< its next step index reached its step count
     /// A self-test step ended in this frame's ticks and "--self-test-shots"
     /// wants its frame: the frame is drawn (also the last one of the run)
     /// and handed to stepShot before it is presented.
-    bool stepShotDue = false;
+    Given<bool> stepShotDue;
     /// With stepShotDue: what the step whose frame this is names. The frame
     /// is then drawn from subjectView, once without the subject's meshes
     /// (read back and presented) and once with them (the frame taken), and the share of
     /// pixels they change goes to subjectCovered before stepShot.
-    std::optional<StepSubject> shotSubject{};
-    bool audioRunning = false;
-    bool rendererReplaced = false;   ///< the hot swap replaced it this frame
-    std::span<const game::DummyTarget* const> targets{}; ///< "--target" ones, creation order
-    std::span<const std::string> overlayLines{};         ///< status text
-    std::span<const render::OverlayVertex> overlayVertices{};
-    std::array<render::UiImage, 3> uiImages{};
+    Given<std::optional<StepSubject>> shotSubject;
+    Given<bool> audioRunning;
+    Given<bool> rendererReplaced; ///< the hot swap replaced it this frame
+    Given<std::span<const game::DummyTarget* const>> targets; ///< "--target" ones, creation order
     /// With the weather setting on auto: the current unit's precipitation
     /// (kind 1 rain, 2 snow; amount) at the camera. Empty: none.
-    std::function<std::optional<std::pair<int, float>>(glm::vec3 camera)> unitWeather{};
+    Given<std::function<std::optional<std::pair<int, float>>(glm::vec3 camera)>> unitWeather;
     /// The script runtime's trigger outlines ("--show-triggers").
-    std::span<const render::LineSegment> triggerLines{};
+    Given<std::span<const render::LineSegment>> triggerLines;
     /// The enemies as the debug lines draw them ("--show-enemies").
-    std::function<std::vector<EnemyDebugView>()> enemyViews{};
+    Given<std::function<std::vector<EnemyDebugView>()>> enemyViews;
     /// Mesh fades of the effects view: (object uid, value) pairs.
-    std::function<std::vector<std::pair<int32_t, float>>()> objectFades{};
+    Given<std::function<std::vector<std::pair<int32_t, float>>()>> objectFades;
     /// Rebuilds state.collisionLines after a rebuild ("--show-collision").
-    std::function<void(std::vector<render::LineSegment>&)> rebuildCollisionLines{};
-    /// Builds the status lines and the 2D overlay of a drawn frame; when
-    /// set, its result replaces overlayLines, overlayVertices and uiImages.
-    std::function<FrameOverlay(const OverlayMoment&)> overlay{};
-    RefreshHooks refresh{};
-    PoseInputs pose{};            ///< alpha, eye, target, fov and aspect are filled here
+    Given<std::function<void(std::vector<render::LineSegment>&)>> rebuildCollisionLines;
+    /// Builds the status lines, the 2D overlay and the UI images of a drawn
+    /// frame. nullptr: the frame has none.
+    Given<std::function<FrameOverlay(const OverlayMoment&)>> overlay;
+    RefreshHooks refresh;
+    PoseInputs pose;              ///< alpha, eye, target, fov and aspect are filled here
     /// The window's pixel size (SDL_GetWindowSizeInPixels).
-    std::function<render::Viewport()> windowPixels{};
+    Given<std::function<render::Viewport()>> windowPixels;
     /// Sends a rumble command to every open gamepad.
-    std::function<void(const game::RumbleSend&)> rumble{};
+    Given<std::function<void(const game::RumbleSend&)>> rumble;
     /// Writes the audio listener (position, forward, up) under the mixer lock.
-    std::function<void(const std::array<float, 9>&)> setListener{};
+    Given<std::function<void(const std::array<float, 9>&)>> setListener;
     /// Takes the frame just drawn for the steps that ended (stepShotDue).
-    std::function<void(render::Viewport)> stepShot{};
+    Given<std::function<void(render::Viewport)>> stepShot;
     /// Receives the measure of a frame drawn for shotSubject.
-    std::function<void(const SubjectCover&)> subjectCovered{};
+    Given<std::function<void(const SubjectCover&)>> subjectCovered;
     /// With stepShotDue, while the grapple is out: where the frame drew the
     /// grapple line, the pixel of each of its points (grappleLinePoints;
     /// none behind the eye), before stepShot.
-    std::function<void(std::span<const std::optional<glm::vec2>>)> grappleDrawn{};
+    Given<std::function<void(std::span<const std::optional<glm::vec2>>)>> grappleDrawn;
     /// The end of the run at the frame limit; false when it failed.
-    std::function<bool(render::Viewport)> endRun{};
+    Given<std::function<bool(render::Viewport)>> endRun;
     /// Receives each diagnostic line; empty: stderr.
     std::function<void(const std::string&)> log{};
 };

@@ -13,6 +13,7 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -364,10 +365,6 @@ RenderSceneState::RenderSceneState() {
     streamed.bornHash = kNever;
     streamed.appearance = 0;
     streamed.effectLightHash = 0;
-}
-
-SceneKey recordedKey(const StreamedScene& streamed) {
-    return {streamed.worldStamps, streamed.bornHash, streamed.appearance, streamed.effectLightHash};
 }
 
 bool refreshRenderScene(RenderSceneState& state, const vrx::BigfileSet& archives, game::World& world,

@@ -4,6 +4,7 @@
 // key that decides a rebuild and upload, the rebuild itself, and the CPU
 // posing of every animated mesh of the uploaded scene each drawn frame.
 
+#include "base/Given.h"
 #include "game/scene/EffectsView.h"
 #include "game/scene/MeshIndices.h"
 #include "game/scene/SceneState.h"
@@ -15,7 +16,6 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -36,18 +36,6 @@ class Renderer;
 }
 
 namespace qz::app {
-
-/// The seven values whose change rebuilds the render scene: the world's four
-/// revisions (unit layout, the enemy set, light switches, portables),
-/// the hash of its born objects, its appearance word and the effect-light
-/// signature of the effects view.
-struct SceneKey {
-    std::array<uint64_t, 4> revisions{};
-    uint64_t bornHash = 0;
-    int32_t appearance = 0;
-    uint64_t effectLights = 0;
-    friend bool operator==(const SceneKey&, const SceneKey&) = default;
-};
 
 /// The render scene and everything recorded with it. Owned by the game
 /// loop for the whole run; main thread only.
@@ -78,20 +66,17 @@ struct RenderSceneState {
     uint64_t rebuilds = 0;         ///< rebuild attempts so far (statistics)
 };
 
-/// The key as recorded by the last build: the streamed scene's stamps, born
-/// hash, appearance word and effect-light hash.
-SceneKey recordedKey(const StreamedScene& streamed);
-
-/// What the refresh calls of parts outside the scene code.
+/// What the refresh calls of parts outside the scene code. The Given hooks
+/// must be named by whoever builds it (nullptr where a part is absent).
 struct RefreshHooks {
     /// Loads the outfit the world wears when it differs from the held one
-    /// (loadOutfitModel); returns the loaded file. Empty: no outfit check.
-    std::function<std::optional<vrx::Drm>(StreamedScene&, std::vector<std::string>& warnings)> loadOutfit{};
+    /// (loadOutfitModel); returns the loaded file. nullptr: no outfit check.
+    Given<std::function<std::optional<vrx::Drm>(StreamedScene&, std::vector<std::string>& warnings)>> loadOutfit;
     /// Loads a loaded outfit file's sound bank into the mixer (audio on only).
-    std::function<void(const vrx::Drm&)> loadOutfitBank{};
-    /// The effects of the loaded units (EffectsView::loadUnits); empty until
-    /// the effects view has it.
-    std::function<void(std::vector<std::string>& warnings)> loadUnitEffects{};
+    Given<std::function<void(const vrx::Drm&)>> loadOutfitBank;
+    /// The effects of the loaded units (EffectsView::loadUnits); nullptr:
+    /// none are loaded.
+    Given<std::function<void(std::vector<std::string>& warnings)>> loadUnitEffects;
     /// Time in nanoseconds for the timing line; empty: a steady clock.
     std::function<uint64_t()> clockNs{};
     /// Receives each diagnostic line (newline included); empty: stderr.
@@ -125,26 +110,28 @@ std::optional<GrappleView> grappleView(const game::World& world);
 
 /// What the posing reads besides the world and the scene: the frame's view
 /// values, and callables into the game's other parts that the game loop
-/// sets. Left empty, each stands for the default its comment names.
+/// sets. The Given ones must be named by whoever builds it (nullptr for
+/// none); the others, left empty, stand for the default their comment names.
 struct PoseInputs {
     double alpha = 0.0;         ///< fraction of a tick since the last tick
     glm::vec3 eye{0.0f};        ///< the interpolated camera eye and target
     glm::vec3 target{0.0f};
     float fovDeg = 60.0f;       ///< the world's setting; 360 with "--camera" or a new renderer
     float aspect = 1.0f;        ///< width / height of the first window-size reading
+    /// The weapon mount of (weapon, hand): bone index and local transform;
+    /// nullptr: no mount, every weapon mesh hidden.
+    Given<std::function<std::optional<std::pair<int32_t, glm::mat4>>(int32_t weapon, int32_t hand)>> weaponMount;
+    /// Whether an object's fade is still running (effects view fade table);
+    /// nullptr: none runs.
+    Given<std::function<bool(int32_t uid)>> fading;
+    /// Stops the effects of an object whose meshes are hidden; nullptr: none stopped.
+    Given<std::function<void(int32_t uid)>> removeOwner;
+    /// The positions of the grenades in flight, in the world's order;
+    /// nullptr: none.
+    Given<std::function<std::vector<glm::vec3>()>> grenadePositions;
     /// The world-space bone matrices of a script object; empty result: none.
     /// Empty: the script runtime's objectBoneMatrices.
     std::function<std::vector<glm::mat4>(int32_t uid)> objectBoneMatrices{};
-    /// The weapon mount of (weapon, hand): bone index and local transform;
-    /// empty: no mount, every weapon mesh hidden.
-    std::function<std::optional<std::pair<int32_t, glm::mat4>>(int32_t weapon, int32_t hand)> weaponMount{};
-    /// Whether an object's fade is still running (effects view fade table);
-    /// empty: none runs.
-    std::function<bool(int32_t uid)> fading{};
-    /// Stops the effects of an object whose meshes are hidden; empty: none stopped.
-    std::function<void(int32_t uid)> removeOwner{};
-    /// The positions of the grenades in flight, in the world's order; empty: none.
-    std::function<std::vector<glm::vec3>()> grenadePositions{};
     /// The world's set of removed objects, ascending; empty: none. The game
     /// leaves it empty, since nothing in the world adds a uid to that set
     /// (broken breakables and spent uber objects are hidden from their own

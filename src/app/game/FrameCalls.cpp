@@ -13,31 +13,36 @@ namespace qz::app {
 FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
     std::vector<const game::DummyTarget*> targetList;
     for (const std::unique_ptr<game::DummyTarget>& t : scene.targets) targetList.push_back(t.get());
-    RefreshHooks refresh;
-    refresh.loadOutfit = [this](StreamedScene& streamed, std::vector<std::string>& w) {
-        return loadOutfitModel(streamed, *archives, *world, *anims, w);
+    RefreshHooks refresh{
+        .loadOutfit =
+            [this](StreamedScene& streamed, std::vector<std::string>& w) {
+                return loadOutfitModel(streamed, *archives, *world, *anims, w);
+            },
+        .loadOutfitBank =
+            [this](const vrx::Drm& drm) {
+                if (sound.active) sound.mixer->loadBank(drm);
+            },
+        .loadUnitEffects =
+            [this](std::vector<std::string>& warnings) { scene.effects.loadUnits(*archives, *world, warnings); },
     };
-    refresh.loadOutfitBank = [this](const vrx::Drm& drm) {
-        if (sound.active) sound.mixer->loadBank(drm);
-    };
-    refresh.loadUnitEffects = [this](std::vector<std::string>& warnings) {
-        scene.effects.loadUnits(*archives, *world, warnings);
-    };
-    PoseInputs pose;
-    pose.fading = [this](int32_t uid) {
-        const auto fade = scene.effects.runtime_.fades().find(uid);
-        return fade != scene.effects.runtime_.fades().end() && fade->second.current != fade->second.target;
-    };
-    pose.removeOwner = [this](int32_t uid) { scene.effects.runtime_.removeOwner(uid); };
-    pose.weaponMount = [this](int32_t weapon, int32_t hand) -> std::optional<std::pair<int32_t, glm::mat4>> {
-        const std::optional<game::WeaponMount> mount = world->weaponMount(weapon, hand);
-        if (!mount) return std::nullopt;
-        return std::pair<int32_t, glm::mat4>{mount->bone, mount->transform};
-    };
-    pose.grenadePositions = [this] {
-        std::vector<glm::vec3> at;
-        for (const game::Grenade& g : world->combat().grenadeList()) at.push_back(g.position);
-        return at;
+    PoseInputs pose{
+        .weaponMount = [this](int32_t weapon, int32_t hand) -> std::optional<std::pair<int32_t, glm::mat4>> {
+            const std::optional<game::WeaponMount> mount = world->weaponMount(weapon, hand);
+            if (!mount) return std::nullopt;
+            return std::pair<int32_t, glm::mat4>{mount->bone, mount->transform};
+        },
+        .fading =
+            [this](int32_t uid) {
+                const auto fade = scene.effects.runtime_.fades().find(uid);
+                return fade != scene.effects.runtime_.fades().end() && fade->second.current != fade->second.target;
+            },
+        .removeOwner = [this](int32_t uid) { scene.effects.runtime_.removeOwner(uid); },
+        .grenadePositions =
+            [this] {
+                std::vector<glm::vec3> at;
+                for (const game::Grenade& g : world->combat().grenadeList()) at.push_back(g.position);
+                return at;
+            },
     };
     // The menu's ring highlights and caption fade move every frame, drawn
     // or not (a "--draw-last" run shows them as a run drawing every frame).
@@ -69,7 +74,6 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .audioRunning = sound.active,
                    .rendererReplaced = loop.rendererReplaced,
                    .targets = targetList,
-                   .overlayLines = {},
                    .unitWeather =
                        [this](glm::vec3 camera) -> std::optional<std::pair<int, float>> {
                            if (world->units().loaded().empty()) return std::nullopt;

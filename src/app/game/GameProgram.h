@@ -25,6 +25,7 @@
 #include "app/settings/InputHandler.h"
 #include "formats/text/LocalText.h"
 #include "game/anim/AnimLibrary.h"
+#include "game/scene/StreamedUnits.h"
 #include "game/world/World.h"
 #include "input/Actions.h"
 #include "render/DisplayStart.h"
@@ -244,7 +245,7 @@ public:
     std::unique_ptr<vrx::BigfileSet> archives;
 
     /// The world, its animation library and its unit streamer's inputs.
-    std::atomic<int> rendererKind{0}; ///< 0 OpenGL or none, 1 Vulkan, 2 Vulkan with ray tracing
+    std::atomic<int> rendererKind{kWarmNone}; ///< the unit streamer's warm-up mode (rendererKindOf); none before a renderer
     std::unique_ptr<game::AnimLibrary> anims; ///< the world keeps a pointer to it
     std::unique_ptr<game::World> world;
 

@@ -1,6 +1,7 @@
 #include "app/game/RendererSwap.h"
 
 #include "app/settings/GraphicsChoices.h"
+#include "game/scene/StreamedUnits.h"
 #include "settings/NameTables.h"
 
 #include <algorithm>
@@ -42,8 +43,8 @@ void changeOver(RendererSwapContext& c, std::unique_ptr<render::Renderer> render
 } // namespace
 
 int rendererKindOf(const std::string& kindName, const render::RtStatus& status, int32_t rtMode) {
-    if (kindName != "vulkan") return 0;
-    return status.supported && rtMode != 0 ? 2 : 1;
+    if (kindName != "vulkan") return kWarmNone;
+    return status.supported && rtMode != 0 ? kWarmVulkanRayQuery : kWarmVulkan;
 }
 
 bool swapRenderer(RendererSwapContext& c) {

@@ -19,9 +19,10 @@
 
 namespace qz::app {
 
-/// The renderer kind the unit streamer reads: 0 OpenGL, 1 Vulkan, 2 Vulkan
-/// with ray tracing running (supported by the device and a ray-tracing
-/// mode asked for; units are then prepared for it).
+/// The renderer kind the unit streamer reads as its SPIR-V warm-up mode:
+/// kWarmNone for OpenGL, kWarmVulkan, or kWarmVulkanRayQuery with ray
+/// tracing running (supported by the device and a ray-tracing mode asked
+/// for; units are then prepared for it).
 int rendererKindOf(const std::string& kindName, const render::RtStatus& status, int32_t rtMode);
 
 /// Makes a window; null with the platform's error text in `error`.

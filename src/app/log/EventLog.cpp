@@ -162,7 +162,6 @@ void TickLog::report(const game::World& world, const LineSink& out) {
     weapon = world.combat().state().weapon;
     adrenalineOpen = nowOpen;
     swinging = nowSwinging;
-    previousClip = s.clip;
 }
 
 void GameEventLog::worldSound(uint64_t tick, bool held, size_t voices, const LineSink& out) {

@@ -91,7 +91,6 @@ struct TickLog {
     int weapon = 0;
     bool adrenalineOpen = false;
     bool swinging = false;
-    std::string previousClip;
     /// Writes the lines whose values changed and remembers the new ones.
     void report(const game::World& world, const LineSink& out);
 };

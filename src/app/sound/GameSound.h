@@ -121,7 +121,6 @@ public:
     const std::string& currentSubtitle() const { return currentSubtitle_; }
     const std::map<std::string, UnitSound>& units() const { return units_; }
     const std::map<std::pair<int, int>, JointSoundState>& jointStates() const { return jointStates_; }
-    std::size_t unitGeneration() const { return unitGeneration_; }
     void setUnitGeneration(std::size_t generation) { unitGeneration_ = generation; }
 
 private:

@@ -54,12 +54,6 @@ IkSetup::IkSetup()
     : chains{builtInChain(12, 1, 0x30, 0, 158.025f, 26.864f, 6, 31), builtInChain(13, 1, 0x31, 0, 158.025f, 26.864f, 11, 31),
              builtInChain(14, 7, 0x40, 0x42, 0, 0, 0, 1), builtInChain(15, 7, 0x41, 0x43, 0, 0, 0, 1)} {}
 
-std::optional<IkSetup> loadIkSetup(const vrx::BigfileSet& bigfiles) {
-    const std::optional<ObjectRef> player = loadObjectDrm(bigfiles, "vessra");
-    if (!player) return std::nullopt;
-    return ikSetupFrom(*player);
-}
-
 std::optional<IkSetup> ikSetupFrom(const ObjectRef& player) {
     const SectionFields r = player.recordFields();
     const std::optional<uint16_t> count = r.u16(kChainCountOffset);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "game/combat/ObjectRef.h"
-#include "vrx/BigfileSet.h"
 
 #include <array>
 #include <cstdint>
@@ -46,15 +45,12 @@ struct IkSetup {
     friend bool operator==(const IkSetup&, const IkSetup&) = default;
 };
 
-/// The setup read from the player object "vessra": its chain table (u16
-/// count at 1480 of the data record, 1 to 256 raw 76-byte records at the
-/// same-section pointer at 1484) and the look and pelvis values (int32 at
-/// 432, 424 and 360, degrees at 3284 and 3288, all but the pelvis above 0).
-/// Empty when the object, a value or a check is missing; a malformed file
-/// throws vrx::FormatError.
-std::optional<IkSetup> loadIkSetup(const vrx::BigfileSet& bigfiles);
-
-/// The same from the player object already found. Never throws.
+/// The setup read from the player object ("vessra", found by the caller):
+/// its chain table (u16 count at 1480 of the data record, 1 to 256 raw
+/// 76-byte records at the same-section pointer at 1484) and the look and
+/// pelvis values (int32 at 432, 424 and 360, degrees at 3284 and 3288, all
+/// but the pelvis above 0). Empty when a value or a check is missing; never
+/// throws.
 std::optional<IkSetup> ikSetupFrom(const ObjectRef& player);
 
 } // namespace qz::game

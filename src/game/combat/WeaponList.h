@@ -31,8 +31,7 @@ struct WeaponInfo {
 /// Number of player weapons; every weapon index lies in 0..kWeaponCount-1.
 inline constexpr int kWeaponCount = 7;
 
-/// Weapon indices with a name of their own in the code.
-inline constexpr int kWeaponPistols = 0;
+/// The hammer's weapon index, which has rules of its own in the code.
 inline constexpr int kWeaponHammer = 4;
 
 /// The player's weapons by weapon index: 0 pistols (the default weapon), 1

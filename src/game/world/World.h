@@ -479,8 +479,6 @@ public:
     /// Takes an inserted object out of its receiver into the player's hands.
     void takeOut(int uid, const InteractionSpot& spot);
 
-    /// restoreBreakableStates of this World's breakables.
-    void loadBreakableStates(const nlohmann::json& breakables) { restoreBreakableStates(breakables_, breakables); }
 
     // --- Object models, bodies and the physics step (objects/) ---
     /// The physics models of the object names, read once (a malformed file

@@ -17,6 +17,7 @@
 // DrawnOnBackEndsTest.cpp, which draws them).
 
 #include "app/frame/SceneRefresh.h"
+#include "QuietInputs.h"
 #include "app/selftest/Autopilot.h"
 #include "app/selftest/AutopilotPlan.h"
 #include "formats/anim/BoneMatrices.h"
@@ -121,12 +122,12 @@ protected:
     /// outfit and every enemy posed.
     void frame() {
         testkit::SampleData& data = testkit::SampleData::get();
-        RefreshHooks hooks;
+        RefreshHooks hooks = fixtures::quietRefresh();
         hooks.loadOutfit = [&](StreamedScene& streamed, std::vector<std::string>& warnings) {
             return loadOutfitModel(streamed, data.archives, world, data.anims, warnings);
         };
         refreshRenderScene(state, data.archives, world, renderer, effects, hooks);
-        PoseInputs in;
+        PoseInputs in = fixtures::quietPose();
         in.alpha = 1.0;
         in.fovDeg = 360.0f;
         in.eye = world.player().current.position + glm::vec3(0.0f, -500.0f, 300.0f);

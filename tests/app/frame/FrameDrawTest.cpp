@@ -1,6 +1,7 @@
 #include "app/frame/FrameDraw.h"
 
 #include "FrameFakes.h"
+#include "QuietInputs.h"
 #include "game/scene/Gear.h"
 #include "game/world/World.h"
 #include "settings/Options.h"
@@ -45,8 +46,7 @@ protected:
     bool endResult = true;
 
     FrameOutcome frame(std::function<void(FrameInputs&)> more = {}) {
-        FrameInputs in{.world = *world, .renderer = renderer, .scene = scene, .options = options, .state = state,
-                       .effects = effects, .archives = install.set()};
+        FrameInputs in = fixtures::quietFrame(*world, renderer, scene, options, state, effects, install.set());
         in.ticksThisFrame = 1;
         in.windowPixels = [this] {
             ++windowReads;
@@ -115,8 +115,7 @@ TEST_F(FrameDrawTest, TheFrontEndGetsNoDebugLines) {
     state.recentShots.push_back({{0, 0, 0}, {1, 0, 0}, false, 0});
     frame();
     EXPECT_EQ(renderer.lineCount, 1u);
-    FrameInputs in{.world = *world, .renderer = renderer, .scene = scene, .options = options, .state = state,
-                   .effects = effects, .archives = install.set()};
+    FrameInputs in = fixtures::quietFrame(*world, renderer, scene, options, state, effects, install.set());
     in.inFrontEnd = true;
     in.log = log.sink();
     in.refresh.log = log.sink();
@@ -125,8 +124,7 @@ TEST_F(FrameDrawTest, TheFrontEndGetsNoDebugLines) {
 }
 
 TEST_F(FrameDrawTest, AFinishedSelfTestStopsTheFrameBeforeDrawing) {
-    FrameInputs in{.world = *world, .renderer = renderer, .scene = scene, .options = options, .state = state,
-                   .effects = effects, .archives = install.set()};
+    FrameInputs in = fixtures::quietFrame(*world, renderer, scene, options, state, effects, install.set());
     in.selfTestRunning = true;
     in.selfTestDone = true;
     in.refresh.log = log.sink();
@@ -141,8 +139,7 @@ TEST_F(FrameDrawTest, AStepShotDrawsTheFrameFirstEvenAtTheSelfTestEnd) {
     // "--draw-last" skips a self-test's frames, but not a shot's.
     options.drawLast = true;
     for (const bool last : {false, true}) {
-        FrameInputs in{.world = *world, .renderer = renderer, .scene = scene, .options = options, .state = state,
-                       .effects = effects, .archives = install.set()};
+        FrameInputs in = fixtures::quietFrame(*world, renderer, scene, options, state, effects, install.set());
         in.selfTestRunning = true;
         in.selfTestDone = last;
         in.stepShotDue = true;

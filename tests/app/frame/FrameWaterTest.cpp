@@ -2,6 +2,7 @@
 #include "app/frame/FrameWater.h"
 
 #include "FrameFakes.h"
+#include "QuietInputs.h"
 #include "game/world/World.h"
 #include "settings/Options.h"
 
@@ -197,8 +198,7 @@ protected:
     }
 
     void frame() {
-        FrameInputs in{.world = *world, .renderer = renderer, .scene = scene, .options = options, .state = state,
-                       .effects = effects, .archives = install.set()};
+        FrameInputs in = fixtures::quietFrame(*world, renderer, scene, options, state, effects, install.set());
         in.ticksThisFrame = 1;
         in.accumulator = 0.5 / 60.0;
         in.frameSeconds = 0.02f;

@@ -1,6 +1,7 @@
 #include "app/frame/SceneRefresh.h"
 
 #include "FrameFakes.h"
+#include "QuietInputs.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
 #include "transform/Transforms.h"
@@ -26,7 +27,7 @@ protected:
     EffectsView effects;
     RenderSceneState state;
     Lines log;
-    RefreshHooks hooks{.log = log.sink()};
+    RefreshHooks hooks{.loadOutfit = nullptr, .loadOutfitBank = nullptr, .loadUnitEffects = nullptr, .log = log.sink()};
 
     bool refresh() { return refreshRenderScene(state, install.set(), *world, renderer, effects, hooks); }
 };
@@ -152,7 +153,7 @@ TEST_F(PosingTest, WeaponsOnAMissingBoneAreHidden) {
     world->pose().playerBonesForTest() = world->pose().previousPlayerBonesForTest() = {glm::mat4(1.0f), glm::mat4(1.0f)};
     // The model's heading is yaw + 90 degrees: none here, on both ticks.
     world->player().current.yaw = world->previousPlayerForTest().yaw = -float(M_PI / 2);
-    PoseInputs in;
+    PoseInputs in = fixtures::quietPose();
     in.weaponMount = [](int32_t, int32_t hand) -> std::optional<std::pair<int32_t, glm::mat4>> {
         glm::mat4 local(1.0f);
         local[3] = glm::vec4(5.0f, 0.0f, 0.0f, 1.0f);
@@ -169,7 +170,7 @@ TEST_F(PosingTest, WeaponsOnAMissingBoneAreHidden) {
 
 TEST_F(PosingTest, GrenadeMeshesFollowTheGrenadesInFlight) {
     state.streamed.grenadeMeshes = {2, 3, 4};
-    PoseInputs in;
+    PoseInputs in = fixtures::quietPose();
     in.grenadePositions = [] { return std::vector<glm::vec3>{{100.0f, 200.0f, 300.0f}}; };
     poseScene(state, *world, renderer, in);
     const auto* first = lastUpdate(2);
@@ -208,7 +209,7 @@ TEST_F(PosingTest, PlayerVerticesCarryTheWetnessOfTheirBones) {
     body.skinWeights = {{{0, 160, 1, 2}, {100, 255, 50, 0}}, {{0, 1, 2, 3}, {255, 255, 255, 255}}, {{7, 7, 7, 7}, {255, 0, 0, 0}}};
     state.playerMeshes = {0};
     world->water().wetnessForTest().bones = {1.0f, 0.5f, 1.0f, 1.0f};
-    poseScene(state, *world, renderer, PoseInputs{});
+    poseScene(state, *world, renderer, fixtures::quietPose());
     const auto* posed = lastUpdate(0);
     ASSERT_TRUE(posed);
     ASSERT_EQ(posed->size(), 3u);
@@ -237,7 +238,7 @@ TEST_F(PosingTest, ThePlayerIsDrawnBetweenItsLastTwoTicks) {
     world->player().current.yaw = float(-179.0 * M_PI / 180.0);
     world->previousPlayerForTest().position = world->player().current.position = glm::vec3(0.0f);
     const auto drawnAt = [&](double alpha) {
-        PoseInputs in;
+        PoseInputs in = fixtures::quietPose();
         in.alpha = alpha;
         poseScene(state, *world, renderer, in);
         return *lastUpdate(0);
@@ -265,7 +266,7 @@ TEST_F(PosingTest, RemovedObjectsCollapseOnceTheirFadeIsOver) {
     state.objects.introMeshes[9] = {5};
     bool fading = true;
     int stopped = 0;
-    PoseInputs in;
+    PoseInputs in = fixtures::quietPose();
     in.removedObjects = [] { return std::set<int32_t>{9, 10}; };
     in.fading = [&](int32_t) { return fading; };
     in.removeOwner = [&](int32_t uid) {
@@ -299,7 +300,7 @@ TEST_F(PosingTest, BreakablePiecesHideUntilTheObjectBreaksThenFollowTheirBodies)
         ASSERT_TRUE(v);
         for (const scene::Vertex& vertex : *v) EXPECT_EQ(vertex.position, state.scene.meshes[mesh].vertices[0].position);
     };
-    PoseInputs in;
+    PoseInputs in = fixtures::quietPose();
     poseScene(state, *world, renderer, in);
     collapsed(1);
     collapsed(2);
@@ -351,7 +352,7 @@ TEST_F(PosingTest, TheRopeStandsAtTheWorldsAnchorOnlyWhileTheGrappleIsOut) {
         p.ropeBendCount = c.bends;
         p.ropeBends = {bend, hand, hand, hand, hand, hand, hand, hand};
         world->previousPlayerForTest().position = lastTick;
-        poseScene(state, *world, renderer, PoseInputs{});
+        poseScene(state, *world, renderer, fixtures::quietPose());
         const std::vector<scene::Vertex>* posed = lastUpdate(5);
         ASSERT_TRUE(posed) << c.what;
         const std::vector<scene::Vertex>& rest = state.scene.meshes[5].vertices;

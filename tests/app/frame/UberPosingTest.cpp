@@ -5,6 +5,7 @@
 #include "app/frame/SceneRefresh.h"
 
 #include "FrameFakes.h"
+#include "QuietInputs.h"
 #include "game/world/World.h"
 #include "script/RuntimeFixture.h"
 
@@ -37,7 +38,7 @@ protected:
     std::unique_ptr<game::World> world = fixtures::emptyWorld();
     fixtures::FrameRenderer renderer;
     RenderSceneState state;
-    PoseInputs in;
+    PoseInputs in = fixtures::quietPose();
     bool fading = false;
     std::map<int32_t, int> stopped;      ///< removeOwner calls by uid
     std::vector<glm::mat4> bones;        ///< what the script gives object kUid

@@ -134,8 +134,7 @@ ProbeValue grapple(const game::World& w, std::string_view leaf) {
     if (leaf == "rope_max") return attached ? number(w.player().ropeLimitOrDefault()) : ProbeValue();
     if (leaf == "bends") return number(attached ? p.ropeBendCount : 0);
     if (leaf == "kind") {
-        static constexpr const char* kKinds[] = {"ceiling", "wall", "post", "mounted"};
-        return attached ? ProbeValue(kKinds[p.grappleKind & 3]) : ProbeValue();
+        return attached ? ProbeValue(std::string(game::grappleKindName(uint8_t(p.grappleKind & 3)))) : ProbeValue();
     }
     if (leaf == "rappel" || leaf == "on_wall") return p.state == ps::kGrappleRappel;
     if (leaf == "pulling") return p.state == ps::kGrapplePull;

@@ -27,9 +27,6 @@ public:
         friend bool operator==(const CinematicObject&, const CinematicObject&) = default;
     };
 
-    /// Per "cinematic_object" uid, merged from the cinematic units and from
-    /// every rebuild of the loaded set.
-    const std::map<int, CinematicObject>& cinematicObjects() const { return cinematicObjects_; }
     /// The cinematic object of `uid`; null when none. Valid until the next change.
     const CinematicObject* cinematicObject(int uid) const {
         const auto found = cinematicObjects_.find(uid);
@@ -47,8 +44,6 @@ public:
         for (const auto& [uid, name] : names) cinematicObjects_[uid].cinematic = name;
     }
 
-    /// The intros woken from dormancy, in waking order.
-    const std::vector<std::int32_t>& awakenedIntros() const { return awakenedIntros_; }
     /// Intro `uid` was woken from dormancy.
     bool awakened(std::int32_t uid) const {
         return std::find(awakenedIntros_.begin(), awakenedIntros_.end(), uid) != awakenedIntros_.end();

@@ -18,10 +18,6 @@ public:
 
     /// The light is on.
     bool on() const { return flashlight_; }
-    /// Seconds before the light may toggle again.
-    float lightLockout() const { return lightLockout_; }
-    /// Last tick's light action.
-    bool lightHeld() const { return lightHeld_; }
 
     /// One step of `dt` seconds: the lockout runs down; a fresh press of
     /// `light` toggles the light when the lockout is over and `alive`.
@@ -38,8 +34,8 @@ public:
 
 private:
     bool flashlight_ = false;
-    float lightLockout_ = 0.0f;
-    bool lightHeld_ = false;
+    float lightLockout_ = 0.0f; ///< seconds before the light may toggle again
+    bool lightHeld_ = false;    ///< last tick's light action
 };
 
 } // namespace qz::game

@@ -186,10 +186,6 @@ ParsedObjects parse(const Json& objects) {
 
 } // namespace
 
-void restoreBreakableStates(Breakables& breakables, const nlohmann::json& states) {
-    breakables.restore(parseBreakableStates(states));
-}
-
 void restoreObjectsState(ObjectParts& parts, const nlohmann::json& objects, const std::optional<glm::vec3>& frame) {
     ParsedObjects p;
     if (objects.is_object()) {

@@ -72,9 +72,4 @@ nlohmann::json saveObjectsState(const ObjectsView& parts, const std::optional<gl
 /// the hazards start afresh and the bodies are built from the objects' states.
 void restoreObjectsState(ObjectParts& parts, const nlohmann::json& objects, const std::optional<glm::vec3>& frame);
 
-/// Replaces the breakable states with a saved "breakables" array (any other
-/// value: none); std::runtime_error "objects: bad breakable phase" for a
-/// phase outside 0..2, the JSON library's errors for values of a wrong type.
-void restoreBreakableStates(Breakables& breakables, const nlohmann::json& states);
-
 } // namespace qz::game

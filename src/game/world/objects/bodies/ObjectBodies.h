@@ -33,8 +33,6 @@ public:
     // --- Reading ---
     /// One per attached piece of the merged collision, in the same order.
     const std::vector<PieceSource>& pieceSources() const { return pieceSources_; }
-    /// The number of piece sources (one per attached collision piece).
-    std::size_t instancePhysicsCount() const { return pieceSources_.size(); }
     /// Pieces only weapon rays test, of objects without physical treatment.
     const std::vector<collision::CollisionPiece>& segmentPieces() const { return segmentPieces_; }
     /// The rest matrix of each segment piece's segment, parallel to segmentPieces().

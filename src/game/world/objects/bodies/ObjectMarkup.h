@@ -50,8 +50,6 @@ public:
     const std::map<Key, glm::mat4>& sectionTransforms() const { return sectionTransforms_; }
     /// (unit, markup id) of the items scripts switched off: merged with kind 255.
     const std::set<std::pair<std::string, std::uint16_t>>& disabledMarkups() const { return disabledMarkups_; }
-    /// Pairs of objects by their two uids; every merge sets each index to -1.
-    const std::map<Key, ObjectPair>& objectPairs() const { return objectPairs_; }
     /// The transform of the carrier of merged markup item `markup` at the
     /// last refresh (the first entry in key order carrying it); empty when
     /// none carries it or it has no transform.

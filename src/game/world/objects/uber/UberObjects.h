@@ -97,8 +97,6 @@ public:
     const formats::UberObject* block(int uid) const;
     /// The blocks by uid; an empty optional: the object has none.
     const std::map<int, std::optional<formats::UberObject>>& blocks() const { return uberData_; }
-    /// Whether no uid was ever looked up (with or without a block).
-    bool noneLookedUp() const { return uberData_.empty(); }
     /// Per uid one int per section: the state it was last set to directly or
     /// restored, -1 while none. Only reports read it.
     const std::map<int, std::vector<int>>& setStates() const { return uberSetStates_; }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -159,8 +160,10 @@ TEST_P(ViewerBlackBox, BothRenderersDrawTheSameFrame) {
     vkArgs.insert(vkArgs.end(), {"--renderer", "vulkan", "--screenshot", vk.string()});
     // The first frame's clock runs from the loop's start, so a run that
     // took longer than a tick to reach its first frame (a loaded machine)
-    // has moved the preview on by a tick or more: the pair is compared at
-    // the same tick count, run again until it is.
+    // has moved an animation preview on by a tick or more: such a pair is
+    // compared at the same tick count, run again until it is. (Without a
+    // preview and without input the ticks move nothing.)
+    const bool preview = std::find(c.args.begin(), c.args.end(), "--anim") != c.args.end();
     for (int attempt = 0;; ++attempt) {
         const ProcessResult glRun = viewer(glArgs, glEnv(scratch));
         if (glRun.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << glRun.err;
@@ -176,7 +179,7 @@ TEST_P(ViewerBlackBox, BothRenderersDrawTheSameFrame) {
         EXPECT_NE(vkRun.err.find(c.stderrLine), std::string::npos) << vkRun.err;
         const std::optional<uint64_t> glTicks = ticksRun(glRun.err), vkTicks = ticksRun(vkRun.err);
         ASSERT_TRUE(glTicks && vkTicks) << glRun.err << vkRun.err;
-        if (*glTicks == *vkTicks) break;
+        if (!preview || *glTicks == *vkTicks) break;
         ASSERT_LT(attempt, 9) << "the two runs never drew their frame at the same tick";
     }
 

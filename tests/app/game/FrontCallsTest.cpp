@@ -3,6 +3,7 @@
 #include "app/game/GameProgram.h"
 
 #include "render/NullRenderer.h"
+#include "OffscreenSession.h"
 #include "sdl/SdlSession.h"
 #include "sdl/SdlWindow.h"
 #include "support/archive/Archive.h"
@@ -31,25 +32,12 @@ public:
     std::vector<OverlayVertex> overlay;
 };
 
-/// The platform session the program's window needs (the offscreen driver
-/// when none is chosen).
-bool ensureSession(std::string& why) {
-    static std::unique_ptr<sdl::SdlSession> session;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        session = sdl::SdlSession::start(why);
-    }
-    return session != nullptr;
-}
-
 // The loading screen's texts name the buttons as the program's labels do:
 // a chapter title with a button in it shows the label bound to it, not
 // the button's glyph.
 TEST(FrontCalls, TheLoadingScreenWritesTheProgramsButtonLabels) {
     std::string why;
-    if (!ensureSession(why)) GTEST_SKIP() << "no platform session: " << why;
+    if (!test::ensureOffscreenSession(why)) GTEST_SKIP() << "no platform session: " << why;
     testkit::TempDir dir;
     testkit::writeArchive(dir / "bigfile.000",
                           {{"pc-w\\image\\loading_bg_dungeon.raw",

@@ -1,6 +1,7 @@
 #include "app/game/RendererSwap.h"
 
 #include "render/NullRenderer.h" // the test tree's do-nothing back end
+#include "OffscreenSession.h"
 #include "sdl/SdlSession.h"
 #include "sdl/SdlWindow.h"
 
@@ -50,19 +51,6 @@ private:
     std::vector<std::string>& journal_;
     bool available_, initOk_;
 };
-
-/// The platform session the swap's windows need (the offscreen driver when
-/// none is chosen); the windows get no renderer flags (the fakes draw nothing).
-bool ensureSession(std::string& why) {
-    static std::unique_ptr<sdl::SdlSession> session;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        session = sdl::SdlSession::start(why);
-    }
-    return session != nullptr;
-}
 
 struct Rig {
     std::vector<std::string> journal;
@@ -157,7 +145,7 @@ TEST(RendererSwap, UnavailableKeepsTheOldRendererAndRestoresTheSetting) {
 
 TEST(RendererSwap, NewWindowAndInitFirstThenTheChangeOver) {
     std::string why;
-    if (!ensureSession(why)) GTEST_SKIP() << "no platform session: " << why;
+    if (!test::ensureOffscreenSession(why)) GTEST_SKIP() << "no platform session: " << why;
     Rig r;
     r.vulkanInit = false;
     EXPECT_FALSE(r.ask("vulkan"));

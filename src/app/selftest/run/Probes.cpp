@@ -105,7 +105,18 @@ ProbeValue weapon(const game::World& w, const Parts& parts) {
     return {};
 }
 
-ProbeValue combat(const game::World& w, std::string_view leaf) {
+/// The combat target as the probe names it: the enemy's uid, -(n + 1) for
+/// the self-test's dummy target n, 0 for anything else.
+double targetNumber(const game::World& w, const std::vector<std::unique_ptr<game::DummyTarget>>& targets,
+                    const game::Damageable* target) {
+    for (std::size_t n = 0; n < targets.size(); ++n)
+        if (targets[n].get() == target) return -double(n + 1);
+    const int uid = w.combatSaveView().uidOf(target);
+    return double(uid);
+}
+
+ProbeValue combat(const game::World& w, const std::vector<std::unique_ptr<game::DummyTarget>>& targets,
+                  std::string_view leaf) {
     const game::PlayerCombat& c = w.combat().state();
     if (leaf == "time_scale") return number(c.timeScale);
     if (leaf == "world_scale") return number(c.worldScale);
@@ -114,8 +125,7 @@ ProbeValue combat(const game::World& w, std::string_view leaf) {
     const bool held = w.combat().isListed(c.target);
     if (leaf == "has_target") return held;
     if (leaf == "locked") return c.locked && held;
-    // An enemy's uid, or the complement of a practice target's index.
-    if (leaf == "target") return number(held ? w.combat().targetKey(c.target, w.combatSaveView()) : 0);
+    if (leaf == "target") return number(held ? targetNumber(w, targets, c.target) : 0.0);
     if (leaf == "target_health") return held ? number(c.target->health()) : ProbeValue();
     if (leaf == "adrenaline_mode") return c.adrenalineMode;
     if (leaf == "headshot_window") return c.slowMo > 0.0f;
@@ -303,7 +313,7 @@ ProbeValue SelfTest::evaluateProbe(const game::World& w, std::string_view name) 
     const std::string_view leaf = parts.size() == 2 ? parts[1] : std::string_view();
     if (family == "player") return player(w, measures, leaf, parts);
     if (family == "weapon") return weapon(w, parts);
-    if (family == "combat") return combat(w, leaf);
+    if (family == "combat") return combat(w, targets, leaf);
     if (family == "grapple") return grapple(w, leaf);
     if (family == "water") return water(w, leaf);
     if (family == "world") return world(w, leaf);

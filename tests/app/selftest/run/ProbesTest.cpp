@@ -310,7 +310,9 @@ TEST_F(Probes, AnswersThatHangOnASecondFact) {
              w.combat().state().target = target;
              w.combat().state().locked = true;
          },
-         {{"combat.locked", true}, {"combat.has_target", true}}},
+         // Dummy target 0 of the self-test, whatever its place in the
+         // world's list of targets.
+         {{"combat.locked", true}, {"combat.has_target", true}, {"combat.target", -1.0}}},
         {"the lock flag without a target",
          [&] {
              w.combat().state().target = nullptr;

@@ -271,7 +271,7 @@ void scriptStep(World& w, const TickFrame& f) {
             s == player_state::kIdle || s == player_state::kSwimTread || s == player_state::kSwimSurface || s == player_state::kSwimUnder;
         const script::Object* o = std::as_const(w.script()).findObject(c.uid);
         const bool isSwitch = o && o->kind == script::ObjectKind::Switch;
-        if (c.spot && c.spot->kind == 8 && c.part < 0 && (isSwitch || idleLike)) input.interactTarget = c.uid;
+        if (c.spot && c.spot->kind == kGrabSpot && c.part < 0 && (isSwitch || idleLike)) input.interactTarget = c.uid;
     }
     w.script().setTickLength(double(w.combat().state().timeScale) * double(w.combat().state().worldScale) / 60.0);
     w.stepTimes().addScript(StepTimes::millisOf([&] { w.script().tick(input); }));
